@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/Node.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where reading a data file stopped early or what tree assembly refused, one line each,
+// already phrased for the user ("nodes.txt, line 3: ...").
+using LoadMessages = std::vector<std::string>;
+
+struct UnitTree {
+    Node* root = nullptr;
+    Node** nodes = nullptr;
+    uint32_t count = 0;
+
+    // The unit whose sphere this is, or null.
+    Node* findBySceneNode(const irr::scene::ISceneNode* sceneNode) const;
+
+    // Attaches, depth first in unit-table order, every record whose parentId is node's id.
+    void buildTree(Node* node, LoadMessages* messages = nullptr);
+
+    // Gives every unit a copy of the nodesD.txt record with its identifier.
+    void loadDetails(const std::string& fileName = "nodesD.txt", LoadMessages* messages = nullptr);
+};
+
+// Reads up to maxPairs (0: no limit) identifier pairs into records and points the first
+// entries of unitTable at records, in record order.
+void loadNodes(const std::string& fileName, int entries, Node** unitTable, Node* records, int maxPairs,
+               LoadMessages* messages = nullptr);
+
+// The first entry of the unit table whose parentId is 0; stays null when there is none.
+void chooseRoot(UnitTree& tree);
+
+// The fixed table of records, the unit table and the tree over them, as start-up builds them.
+struct Organisation {
+    Organisation();
+    Organisation(const Organisation&) = delete;
+    Organisation& operator=(const Organisation&) = delete;
+
+    // loadNodes, chooseRoot, buildTree from the root, loadDetails: the start-up sequence.
+    void load(const std::string& nodesFile, const std::string& detailsFile);
+
+    Node records[MAX_UNITS];
+    Node* table[MAX_UNITS] = {};
+    UnitTree tree;
+    LoadMessages messages;
+};
