@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "app/Application.h"
+
+int main() {
+    Application application;
+    return application.run();
+}

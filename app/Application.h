@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/IrrIMGUI.h"
+#include "model/UnitTree.h"
+#include "panels/WelcomeWindow.h"
+#include "scene/ColourTextures.h"
+#include "scene/OrbitCamera.h"
+#include "scene/Selection.h"
+
+#include <vector3d.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace irr {
+class IrrlichtDevice;
+namespace video {
+class IVideoDriver;
+}
+namespace scene {
+class ISceneManager;
+class ISceneCollisionManager;
+class ICameraSceneNode;
+class ISceneNode;
+} // namespace scene
+} // namespace irr
+
+// Values computed once per frame and read by several steps of it.
+struct FrameValues {
+    float screenWidth = 0.0f;
+    float screenHeight = 0.0f;
+    float buttonWidth = 0.0f;
+    float buttonHeight = 0.0f;
+    float buttonGap = 0.0f;
+    irr::core::vector3df cameraPosition;
+    float cameraDistance = 0.0f;
+    bool mouseMoved = false;
+    int prevMouseX = 0;
+    int prevMouseY = 0;
+    int lastFps = -1;
+};
+
+// Screen metrics of the frame: button sizes follow the screen size.
+void computeScreenMetrics(FrameValues& frame, unsigned width, unsigned height);
+
+// "Varnok Engine [<driver>] fps: <rate>".
+std::wstring frameRateCaption(const wchar_t* driverName, int fps);
+
+// The whole program: start-up, the frame loop and shutdown.
+class Application {
+  public:
+    Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+    ~Application();
+
+    // Runs until the window is closed. Returns the process exit code.
+    int run();
+
+  private:
+    bool startUp();
+    void runFrame();
+    void shutDown();
+    void updateCaption();
+
+    std::unique_ptr<IrrIMGUI::CIMGUIEventReceiver> receiver;
+    irr::IrrlichtDevice* device = nullptr;
+    IrrIMGUI::IIMGUIHandle* gui = nullptr;
+    ImFont* panelFont = nullptr;
+    irr::video::IVideoDriver* driver = nullptr;
+    irr::scene::ISceneManager* sceneManager = nullptr;
+    irr::scene::ISceneCollisionManager* collisionManager = nullptr;
+    irr::scene::ICameraSceneNode* camera = nullptr;
+    irr::scene::ISceneNode* originNode = nullptr;
+
+    ColourTextures textures;
+    Selection selection{textures};
+    OrbitCamera orbit;
+    std::unique_ptr<Organisation> organisation;
+    FrameValues frame;
+    WelcomePanel welcomePanel;
+};

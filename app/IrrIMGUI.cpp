@@ -1,0 +1,336 @@
+#include "app/IrrIMGUI.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <backends/imgui_impl_opengl2.h>
+#include <irrlicht.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+using namespace irr;
+
+namespace IrrIMGUI {
+
+void CIMGUIEventStorage::beginFrame() {
+    std::fill(std::begin(buttonPressedSinceFrame), std::end(buttonPressedSinceFrame), false);
+    std::fill(std::begin(keyPressedSinceFrame), std::end(keyPressedSinceFrame), false);
+    wheel = 0.0f;
+    typedCharacters.clear();
+}
+
+bool CIMGUIEventReceiver::OnEvent(const SEvent& event) {
+    if (event.EventType == EET_LOG_TEXT_EVENT) {
+        std::fprintf(stderr, "%s\n", event.LogEvent.Text);
+        return true;
+    }
+    return checkKeyboardEvents(event) || checkMouseEvents(event);
+}
+
+bool CIMGUIEventReceiver::checkKeyboardEvents(const SEvent& event) {
+    if (event.EventType != EET_KEY_INPUT_EVENT) {
+        return false;
+    }
+    const SEvent::SKeyInput& key = event.KeyInput;
+    const bool down = key.PressedDown;
+    if (key.Key < KEY_KEY_CODES_COUNT) {
+        keyDown[key.Key] = down;
+        if (down) {
+            keyPressedSinceFrame[key.Key] = true;
+        }
+    }
+    switch (key.Key) {
+    case KEY_LCONTROL:
+        ctrlKeyDown[0] = down;
+        break;
+    case KEY_RCONTROL:
+        ctrlKeyDown[1] = down;
+        break;
+    case KEY_CONTROL:
+        ctrlKeyDown[2] = down;
+        break;
+    case KEY_SHIFT:
+    case KEY_LSHIFT:
+    case KEY_RSHIFT:
+        shiftDown = down;
+        break;
+    case KEY_MENU:
+    case KEY_LMENU:
+    case KEY_RMENU:
+        altDown = down;
+        break;
+    default:
+        break;
+    }
+    // Control characters and CTRL chords are commands, not text.
+    if (down && key.Char >= 0x20 && key.Char != 0x7f && !isCtrlDown() && key.Char <= 0xFFFF) {
+        typedCharacters.push_back(static_cast<ImWchar>(key.Char));
+    }
+    return true;
+}
+
+bool CIMGUIEventReceiver::checkMouseEvents(const SEvent& event) {
+    if (event.EventType != EET_MOUSE_INPUT_EVENT) {
+        return false;
+    }
+    const SEvent::SMouseInput& mouse = event.MouseInput;
+    mouseX = mouse.X;
+    mouseY = mouse.Y;
+    auto press = [this](int button, bool down) {
+        buttonDown[button] = down;
+        if (down) {
+            buttonPressedSinceFrame[button] = true;
+        }
+    };
+    switch (mouse.Event) {
+    case EMIE_LMOUSE_PRESSED_DOWN:
+        press(0, true);
+        break;
+    case EMIE_LMOUSE_LEFT_UP:
+        press(0, false);
+        break;
+    case EMIE_RMOUSE_PRESSED_DOWN:
+        press(1, true);
+        break;
+    case EMIE_RMOUSE_LEFT_UP:
+        press(1, false);
+        break;
+    case EMIE_MMOUSE_PRESSED_DOWN:
+        press(2, true);
+        break;
+    case EMIE_MMOUSE_LEFT_UP:
+        press(2, false);
+        break;
+    case EMIE_MOUSE_WHEEL:
+        wheel += mouse.Wheel;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+namespace {
+
+bool isReadableFile(const char* fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    return file.good() && file.peek() != std::ifstream::traits_type::eof();
+}
+
+// Saves every piece of fixed-function state the GUI renderer could be confused by, neutralises it,
+// and puts all of it back afterwards, so Irrlicht's own cache of that state stays true.
+class DriverStateIsolation {
+  public:
+    DriverStateIsolation() {
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+        glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &clientActiveTexture);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &textureUnits);
+        textureUnits = std::clamp(textureUnits, 1, 8);
+
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        for (int unit = textureUnits - 1; unit >= 0; --unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glClientActiveTexture(GL_TEXTURE0 + unit);
+            glMatrixMode(GL_TEXTURE);
+            glPushMatrix();
+            glLoadIdentity();
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+            if (unit > 0) {
+                glDisable(GL_TEXTURE_2D);
+            }
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glUseProgram(0);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_FOG);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_MULTISAMPLE);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glMatrixMode(GL_MODELVIEW);
+    }
+    DriverStateIsolation(const DriverStateIsolation&) = delete;
+    DriverStateIsolation& operator=(const DriverStateIsolation&) = delete;
+    ~DriverStateIsolation() {
+        for (int unit = textureUnits - 1; unit >= 0; --unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glMatrixMode(GL_TEXTURE);
+            glPopMatrix();
+        }
+        glPopClientAttrib();
+        glPopAttrib();
+        glBindBuffer(GL_ARRAY_BUFFER, arrayBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBuffer);
+        glUseProgram(program);
+        glActiveTexture(activeTexture);
+        glClientActiveTexture(clientActiveTexture);
+        glMatrixMode(matrixMode);
+    }
+
+  private:
+    GLint activeTexture = GL_TEXTURE0;
+    GLint clientActiveTexture = GL_TEXTURE0;
+    GLint arrayBuffer = 0;
+    GLint elementBuffer = 0;
+    GLint program = 0;
+    GLint matrixMode = GL_MODELVIEW;
+    GLint textureUnits = 1;
+};
+
+class CIMGUIHandle : public IIMGUIHandle {
+  public:
+    CIMGUIHandle(IrrlichtDevice* device, CIMGUIEventStorage* storage, const SIMGUISettings& settings)
+        : device(device), storage(storage), settings(settings) {
+        device->grab();
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.MouseDrawCursor = settings.softwareCursor;
+        io.KeyMap[ImGuiKey_Tab] = KEY_TAB;
+        io.KeyMap[ImGuiKey_LeftArrow] = KEY_LEFT;
+        io.KeyMap[ImGuiKey_RightArrow] = KEY_RIGHT;
+        io.KeyMap[ImGuiKey_UpArrow] = KEY_UP;
+        io.KeyMap[ImGuiKey_DownArrow] = KEY_DOWN;
+        io.KeyMap[ImGuiKey_PageUp] = KEY_PRIOR;
+        io.KeyMap[ImGuiKey_PageDown] = KEY_NEXT;
+        io.KeyMap[ImGuiKey_Home] = KEY_HOME;
+        io.KeyMap[ImGuiKey_End] = KEY_END;
+        io.KeyMap[ImGuiKey_Insert] = KEY_INSERT;
+        io.KeyMap[ImGuiKey_Delete] = KEY_DELETE;
+        io.KeyMap[ImGuiKey_Backspace] = KEY_BACK;
+        io.KeyMap[ImGuiKey_Space] = KEY_SPACE;
+        io.KeyMap[ImGuiKey_Enter] = KEY_RETURN;
+        io.KeyMap[ImGuiKey_Escape] = KEY_ESCAPE;
+        io.KeyMap[ImGuiKey_A] = KEY_KEY_A;
+        io.KeyMap[ImGuiKey_C] = KEY_KEY_C;
+        io.KeyMap[ImGuiKey_V] = KEY_KEY_V;
+        io.KeyMap[ImGuiKey_X] = KEY_KEY_X;
+        io.KeyMap[ImGuiKey_Y] = KEY_KEY_Y;
+        io.KeyMap[ImGuiKey_Z] = KEY_KEY_Z;
+        rendersWithOpenGL = device->getVideoDriver() != nullptr &&
+                            device->getVideoDriver()->getDriverType() == video::EDT_OPENGL;
+        if (rendersWithOpenGL) {
+            ImGui_ImplOpenGL2_Init();
+        }
+        lastFrameTime = device->getTimer()->getRealTime();
+    }
+
+    ~CIMGUIHandle() override { shutdown(); }
+
+    ImFont* addFontFromFileTTF(const char* fileName, float pixelSize, const ImFontConfig* config,
+                               const ImWchar* glyphRanges) override {
+        // Dear ImGui stops the program on a missing font file; look first.
+        if (!isReadableFile(fileName)) {
+            return nullptr;
+        }
+        return ImGui::GetIO().Fonts->AddFontFromFileTTF(fileName, pixelSize, config, glyphRanges);
+    }
+
+    ImFont* addDefaultFont(float pixelSize, const ImFontConfig* config) override {
+        ImFontConfig sized = config ? *config : ImFontConfig();
+        sized.SizePixels = pixelSize;
+        return ImGui::GetIO().Fonts->AddFontDefault(&sized);
+    }
+
+    void compileFonts() override {
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        if (rendersWithOpenGL) {
+            ImGui_ImplOpenGL2_DestroyFontsTexture();
+            ImGui_ImplOpenGL2_CreateFontsTexture();
+        }
+    }
+
+    void startGUI() override {
+        ImGuiIO& io = ImGui::GetIO();
+        video::IVideoDriver* driver = device->getVideoDriver();
+        const core::dimension2du screen = driver->getScreenSize();
+        io.DisplaySize = ImVec2(static_cast<float>(screen.Width), static_cast<float>(screen.Height));
+
+        const u32 now = device->getTimer()->getRealTime();
+        io.DeltaTime = std::max(static_cast<float>(now - lastFrameTime) / 1000.0f, 0.0001f);
+        lastFrameTime = now;
+
+        io.MousePos = ImVec2(static_cast<float>(storage->mouseX), static_cast<float>(storage->mouseY));
+        for (int button = 0; button < CIMGUIEventStorage::BUTTON_COUNT; ++button) {
+            io.MouseDown[button] = storage->isButtonDownForFrame(button);
+        }
+        io.MouseWheel = storage->wheel;
+        for (int key = 0; key < KEY_KEY_CODES_COUNT; ++key) {
+            io.KeysDown[key] = storage->isKeyDownForFrame(key);
+        }
+        io.KeyCtrl = storage->isCtrlDown();
+        io.KeyShift = storage->shiftDown;
+        io.KeyAlt = storage->altDown;
+        for (ImWchar character : storage->typedCharacters) {
+            io.AddInputCharacter(character);
+        }
+        storage->beginFrame();
+
+        if (rendersWithOpenGL) {
+            ImGui_ImplOpenGL2_NewFrame();
+        }
+        ImGui::NewFrame();
+    }
+
+    void drawAll() override {
+        ImGui::Render();
+        if (!rendersWithOpenGL) {
+            return;
+        }
+        if (settings.isolateDriverState) {
+            DriverStateIsolation isolation;
+            ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+        } else {
+            ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+        }
+    }
+
+    void shutdown() override {
+        if (device == nullptr) {
+            return;
+        }
+        if (rendersWithOpenGL) {
+            ImGui_ImplOpenGL2_Shutdown();
+        }
+        ImGui::DestroyContext();
+        device->drop();
+        device = nullptr;
+    }
+
+    void drop() override { delete this; }
+
+  private:
+    IrrlichtDevice* device;
+    CIMGUIEventStorage* storage;
+    SIMGUISettings settings;
+    bool rendersWithOpenGL = false;
+    u32 lastFrameTime = 0;
+};
+
+} // namespace
+
+IIMGUIHandle* createIMGUI(IrrlichtDevice* device, CIMGUIEventStorage* storage,
+                          const SIMGUISettings* settings) {
+    return new CIMGUIHandle(device, storage, settings ? *settings : SIMGUISettings());
+}
+
+} // namespace IrrIMGUI

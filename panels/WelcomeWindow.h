@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct WelcomePanel {
+    bool open = true;
+    // What went wrong while reading the data files, shown under the instructions.
+    std::vector<std::string> warnings;
+};
+
+// The usage instructions, one line per row, joined by line feeds.
+const std::string& welcomeInstructions();
+
+void drawWelcomeWindow(WelcomePanel& panel);

@@ -1,0 +1,157 @@
+#include "app/Application.h"
+#include "app/IrrIMGUI.h"
+#include "app/Theme.h"
+#include "panels/WelcomeWindow.h"
+#include "support/ImGuiHarness.h"
+
+#include <irrlicht.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace irr;
+
+TEST(ScreenMetrics, ButtonSizesFollowTheScreen) {
+    FrameValues frame;
+    computeScreenMetrics(frame, 1280, 720);
+    EXPECT_FLOAT_EQ(frame.screenWidth, 1280.0f);
+    EXPECT_NEAR(frame.buttonWidth, 177.78f, 0.01f);
+    EXPECT_NEAR(frame.buttonHeight, 57.14f, 0.01f);
+    EXPECT_NEAR(frame.buttonGap, 1280.0f / 42.0f, 0.001f);
+}
+
+TEST(Caption, JoinsDriverNameAndRateWithoutExtraText) {
+    EXPECT_EQ(frameRateCaption(L"OpenGL 4.5", 60), L"Varnok Engine [OpenGL 4.5] fps: 60");
+    EXPECT_EQ(frameRateCaption(L"X", -1), L"Varnok Engine [X] fps: -1");
+}
+
+TEST(Welcome, InstructionsAreFifteenLinesOf578Characters) {
+    const std::string& text = welcomeInstructions();
+    EXPECT_EQ(text.size(), 578u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 14);
+    EXPECT_NE(text.find("them \nand"), std::string::npos);
+    EXPECT_NE(text.find("\n\tSEARCH for a specific units\n"), std::string::npos);
+    EXPECT_EQ(text.back(), '!');
+}
+
+TEST(Welcome, GotItClosesTheWindowForGood) {
+    ImGuiHarness gui;
+    WelcomePanel panel;
+    panel.warnings = {"nodes.txt, line 3: \"%s%n\" is not a whole number"};
+    std::string text = gui.frame([&] { drawWelcomeWindow(panel); });
+    text = gui.frame([&] { drawWelcomeWindow(panel); });
+    EXPECT_NE(text.find("Instructions:"), std::string::npos);
+    EXPECT_NE(text.find("\"%s%n\" is not a whole number"), std::string::npos);
+
+    ImGuiWindow* window = ImGuiHarness::findWindow("Welcome to Varnok!");
+    ASSERT_NE(window, nullptr);
+    // The button is the window's last item: bottom left of the content.
+    const ImVec2 button(window->Pos.x + 20.0f, window->Pos.y + window->Size.y - 14.0f);
+    gui.click(button, [&] { drawWelcomeWindow(panel); });
+    EXPECT_FALSE(panel.open);
+    EXPECT_EQ(gui.frame([&] { drawWelcomeWindow(panel); }).find("Instructions:"), std::string::npos);
+}
+
+TEST(Theme, SetsRoundingAndOpaqueWindowBackground) {
+    ImGuiHarness gui;
+    ImGuiStyle& style = ImGui::GetStyle();
+    applyTheme(style);
+    EXPECT_FLOAT_EQ(style.WindowRounding, 0.0f);
+    EXPECT_FLOAT_EQ(style.FrameRounding, 0.2f);
+    EXPECT_FLOAT_EQ(style.GrabRounding, 3.0f);
+    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_WindowBg].w, 1.0f);
+    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_Button].x, 0.13f);
+    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_ButtonActive].z, 0.68f);
+}
+
+namespace {
+
+struct NullDevice {
+    NullDevice() {
+        SIrrlichtCreationParameters params;
+        params.DeviceType = EIDT_CONSOLE;
+        params.DriverType = video::EDT_NULL;
+        params.LoggingLevel = ELL_NONE;
+        device = createDeviceEx(params);
+    }
+    ~NullDevice() { device->drop(); }
+    IrrlichtDevice* device;
+};
+
+} // namespace
+
+TEST(Fonts, MissingFilesFallBackAndStartUpGoesOn) {
+    NullDevice null;
+    IrrIMGUI::CIMGUIEventReceiver receiver;
+    IrrIMGUI::IIMGUIHandle* gui = IrrIMGUI::createIMGUI(null.device, &receiver, nullptr);
+    FontFiles files;
+    files.text = "no/such/Consolas.ttf";
+    files.fallbackText = "no/such/DejaVuSansMono.ttf";
+    files.icons = "no/such/icons.ttf";
+    std::vector<std::string> notices;
+    ImFont* panelFont = loadFonts(*gui, files, notices);
+    ASSERT_NE(panelFont, nullptr);
+    EXPECT_FLOAT_EQ(panelFont->FontSize, 12.0f);
+    EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 2);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_NE(notices[1].find("no/such/icons.ttf"), std::string::npos);
+    gui->shutdown();
+    gui->drop();
+}
+
+TEST(Fonts, FallbackFontCoversCyrillicButNotIconsInThePanelFont) {
+    NullDevice null;
+    IrrIMGUI::CIMGUIEventReceiver receiver;
+    IrrIMGUI::IIMGUIHandle* gui = IrrIMGUI::createIMGUI(null.device, &receiver, nullptr);
+    FontFiles files;
+    files.text = "no/such/Consolas.ttf";
+    files.icons = std::string(VARNOK_SOURCE_DIR) + "/sample/fonts/fa-solid-900.ttf";
+    std::vector<std::string> notices;
+    ImFont* panelFont = loadFonts(*gui, files, notices);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_NE(panelFont->FindGlyphNoFallback(0x0416), nullptr); // Cyrillic Zhe
+    EXPECT_EQ(panelFont->FindGlyphNoFallback(0x0451), nullptr); // beyond the loaded range
+    EXPECT_EQ(panelFont->FindGlyphNoFallback(0xF007), nullptr);
+    EXPECT_NE(ImGui::GetIO().Fonts->Fonts[1]->FindGlyphNoFallback(0xF007), nullptr);
+    gui->shutdown();
+    gui->drop();
+}
+
+TEST(EventReceiver, CtrlFromEitherKeyAndQuickClicksLastOneFrame) {
+    IrrIMGUI::CIMGUIEventReceiver receiver;
+    SEvent key{};
+    key.EventType = EET_KEY_INPUT_EVENT;
+    key.KeyInput.Key = KEY_RCONTROL;
+    key.KeyInput.PressedDown = true;
+    EXPECT_TRUE(receiver.OnEvent(key));
+    EXPECT_TRUE(receiver.isCtrlDown());
+    key.KeyInput.PressedDown = false;
+    receiver.OnEvent(key);
+    EXPECT_FALSE(receiver.isCtrlDown());
+
+    SEvent mouse{};
+    mouse.EventType = EET_MOUSE_INPUT_EVENT;
+    mouse.MouseInput.Event = EMIE_LMOUSE_PRESSED_DOWN;
+    mouse.MouseInput.X = 40;
+    mouse.MouseInput.Y = 50;
+    receiver.OnEvent(mouse);
+    mouse.MouseInput.Event = EMIE_LMOUSE_LEFT_UP;
+    receiver.OnEvent(mouse);
+    EXPECT_TRUE(receiver.isButtonDownForFrame(0));
+    receiver.beginFrame();
+    EXPECT_FALSE(receiver.isButtonDownForFrame(0));
+    EXPECT_EQ(receiver.mouseX, 40);
+
+    SEvent typed{};
+    typed.EventType = EET_KEY_INPUT_EVENT;
+    typed.KeyInput.Key = KEY_KEY_A;
+    typed.KeyInput.Char = L'a';
+    typed.KeyInput.PressedDown = true;
+    receiver.OnEvent(typed);
+    typed.KeyInput.Key = KEY_RETURN;
+    typed.KeyInput.Char = L'\r';
+    receiver.OnEvent(typed);
+    EXPECT_EQ(receiver.typedCharacters, std::vector<ImWchar>{L'a'});
+    EXPECT_TRUE(receiver.isKeyDownForFrame(13));
+}

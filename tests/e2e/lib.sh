@@ -1,0 +1,75 @@
+# Helpers for end-to-end tests of the real binary. Source this file; call e2e_init with the test's
+# arguments (the varnok binary, the source tree, the close_window tool).
+
+e2e_init() {
+    VARNOK=$1
+    SOURCE_DIR=$2
+    CLOSE_WINDOW=$3
+    source "$SOURCE_DIR/scripts/xvfb.sh"
+    WORK=$(mktemp -d)
+    trap e2e_cleanup EXIT
+    start_xvfb
+}
+
+e2e_cleanup() {
+    [ -n "${VIEWER_PID:-}" ] && kill "$VIEWER_PID" 2>/dev/null
+    stop_xvfb
+    rm -rf "$WORK"
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Copies the named fixture files (paths relative to the source tree) into the working folder.
+use_data() {
+    for file in "$@"; do
+        cp "$SOURCE_DIR/$file" "$WORK/"
+    done
+}
+
+# Starts the viewer in the working folder; standard output goes to $WORK/stdout.
+start_viewer() {
+    (cd "$WORK" && exec "$VARNOK" >"$WORK/stdout" 2>"$WORK/stderr") &
+    VIEWER_PID=$!
+    WINDOW=$(wait_for_window "Varnok" 60) || fail "no window appeared"
+}
+
+# Waits until the caption shows the frame rate, i.e. frames are being drawn.
+wait_for_frames() {
+    for _ in $(seq 300); do
+        xdotool getwindowname "$WINDOW" 2>/dev/null | grep -q "fps:" && return 0
+        sleep 0.1
+    done
+    fail "the caption never showed the frame rate"
+}
+
+# Colour of one pixel of the window as "r,g,b".
+pixel() {
+    local x=$1 y=$2
+    import -window "$WINDOW" -crop "1x1+$x+$y" -depth 8 txt:- | tail -n 1 |
+        sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
+}
+
+screenshot() {
+    import -window "$WINDOW" "$1"
+}
+
+# Asks the window to close and returns the viewer's exit code.
+close_viewer() {
+    "$CLOSE_WINDOW" "$WINDOW"
+    local status=0
+    for _ in $(seq 100); do
+        kill -0 "$VIEWER_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    wait "$VIEWER_PID" || status=$?
+    VIEWER_PID=""
+    return $status
+}
+
+# The last camera line the viewer printed.
+last_camera_line() {
+    tail -n 1 "$WORK/stdout"
+}
