@@ -1,0 +1,85 @@
+#include "panels/SummaryWindow.h"
+
+#include "panels/MultiUnitWindow.h"
+#include "panels/UnitFields.h"
+#include "scene/Selection.h"
+
+#include <imgui.h>
+
+const std::array<const char*, SUMMARY_ROW_COUNT> SUMMARY_LABELS = {
+    "Units:", "Staff:", "Budget:", "Expenses:", "Income:", "Loss:"};
+
+std::array<std::string, SUMMARY_ROW_COUNT> summaryTotals(const Selection& selection) {
+    // 64-bit staff and whole-number money sums: a large selection cannot overflow them, and adding
+    // truncated values in double precision stays exact far beyond any budget.
+    int64_t staff = 0;
+    double budget = 0.0;
+    double expenses = 0.0;
+    double income = 0.0;
+    double loss = 0.0;
+    for (const Node* unit : selection) {
+        const UnitDetails* details = unit->details.get();
+        if (details == nullptr) {
+            continue;
+        }
+        staff += details->staff;
+        budget += truncateMoney(details->budget);
+        expenses += truncateMoney(details->expenses);
+        income += truncateMoney(details->income);
+        loss += truncateMoney(details->loss);
+    }
+    return {unsignedText(static_cast<uint32_t>(selection.count())),
+            std::to_string(staff),
+            moneyText(budget) + "$",
+            moneyText(expenses) + "$",
+            moneyText(income) + "$",
+            moneyText(loss) + "$"};
+}
+
+namespace {
+
+void updateTotals(SummaryFeed& feed, const Selection& selection) {
+    if (feed.totalsVersion == selection.version) {
+        return;
+    }
+    if (selection.empty()) {
+        feed.values.fill("0");
+    } else {
+        feed.values = summaryTotals(selection);
+    }
+    feed.totalsVersion = selection.version;
+}
+
+} // namespace
+
+void DrawSummaryWindow(SummaryFeed& feed, const Selection& selection, MultiUnitPanel& multiUnit,
+                       float screenWidth) {
+    // The selection changes after the panels are drawn, so updating first shows a change on the next frame.
+    if (feed.drawn) {
+        updateTotals(feed, selection);
+    }
+    ImGui::SetNextWindowPos(ImVec2(screenWidth - 168.0f, 22.0f), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(168.0f, 155.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowBgAlpha(0.6f);
+    ImGui::Begin("dataFeed", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::TextUnformatted("Summary data");
+    ImGui::Columns(2, "datafeed", false);
+    for (const char* label : SUMMARY_LABELS) {
+        ImGui::TextUnformatted(label);
+    }
+    ImGui::NextColumn();
+    for (const std::string& value : feed.values) {
+        ImGui::TextUnformatted(value.c_str());
+    }
+    ImGui::Columns(1, nullptr, true);
+    ImGui::Spacing();
+    if (!selection.empty() && ImGui::Button("Details", ImVec2(148.0f, 20.0f))) {
+        multiUnit.open = true;
+        multiUnit.refreshPending = true;
+    }
+    ImGui::End();
+    feed.drawn = true;
+}

@@ -1,0 +1,109 @@
+#include "panels/MultiUnitWindow.h"
+#include "PanelTestSupport.h"
+#include "scene/Selection.h"
+#include "support/ImGuiHarness.h"
+
+#include <gtest/gtest.h>
+
+class MultiUnitWindowTest : public ::testing::Test {
+  protected:
+    MultiUnitWindowTest() {
+        Node& first = units.add(1, "First");
+        first.details->budget = 1234.99f;
+        first.details->loss = -20.7f;
+        units.add(2, "%s%n").details->expenses = -0.5f;
+        units.add(3, "Third");
+    }
+
+    std::string draw() {
+        return harness.frame([&] { DrawMultiUnitWindow(panel, selection); });
+    }
+    void clickUpdate() {
+        harness.click(firstItemPosition("Multi Unit data"), [&] { DrawMultiUnitWindow(panel, selection); });
+    }
+    std::vector<std::string> rowIds() const {
+        std::vector<std::string> ids;
+        for (const UnitFieldTexts& row : panel.rows) {
+            ids.push_back(row[0]);
+        }
+        return ids;
+    }
+
+    ImGuiHarness harness;
+    ColourTextures textures;
+    Selection selection{textures};
+    MultiUnitPanel panel;
+    Units units;
+};
+
+TEST_F(MultiUnitWindowTest, RowsFollowTheSelectionOrderWithDollarAfterMoney) {
+    for (int index : {2, 0, 1}) {
+        selection.append(units.nodes[index].get());
+    }
+    panel.open = true;
+    panel.refreshPending = true;
+    const std::string text = draw();
+
+    EXPECT_FALSE(panel.refreshPending);
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"3", "1", "2"}));
+    // Empty cells leave no trace in the captured text.
+    const size_t third = text.find("3 Third 0 0 0$ 0$ 0$ 0$\n");
+    const size_t first = text.find("1 First 0 0 1234$ 0$ 0$ -20$\n");
+    const size_t second = text.find("2 %s%n 0 0 0$ 0$ 0$ 0$\n");
+    ASSERT_NE(third, std::string::npos) << text;
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(third, first);
+    EXPECT_LT(first, second);
+    EXPECT_TRUE(contains(text,
+                         "Unit ID Name Head of Unit Head organization Number of staff Annual budget Expenses "
+                         "Income Loss Description Key Achievements\n"))
+        << text;
+}
+
+TEST_F(MultiUnitWindowTest, RowsAreASnapshotUntilUpdate) {
+    selection.append(units.nodes[0].get());
+    panel.open = true;
+    panel.refreshPending = true;
+    draw();
+    draw();
+
+    selection.append(units.nodes[1].get());
+    units.nodes[0]->details->name = "Renamed";
+    std::string text = draw();
+    EXPECT_EQ(rowIds(), std::vector<std::string>{"1"});
+    EXPECT_TRUE(contains(text, "1 First")) << text;
+
+    clickUpdate();
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(contains(draw(), "1 Renamed"));
+
+    selection.clear();
+    clickUpdate();
+    EXPECT_TRUE(panel.rows.empty());
+    text = draw();
+    EXPECT_TRUE(contains(text, "Key Achievements\n")) << text;
+    EXPECT_FALSE(contains(text, "Renamed")) << text;
+}
+
+TEST_F(MultiUnitWindowTest, ClosedWindowKeepsItsRequestForTheNextOpening) {
+    selection.append(units.nodes[0].get());
+    panel.refreshPending = true;
+    draw();
+    EXPECT_TRUE(panel.rows.empty());
+    EXPECT_TRUE(panel.refreshPending);
+
+    panel.open = true;
+    draw();
+    EXPECT_EQ(rowIds(), std::vector<std::string>{"1"});
+}
+
+TEST_F(MultiUnitWindowTest, UnitWithoutDetailsGetsARowOfEmptyValues) {
+    selection.append(&units.addWithoutDetails(77));
+    panel.open = true;
+    panel.refreshPending = true;
+    draw();
+    ASSERT_EQ(panel.rows.size(), 1u);
+    EXPECT_EQ(panel.rows[0][0], "77");
+    EXPECT_EQ(panel.rows[0][FIELD_BUDGET], "");
+}
