@@ -1,6 +1,9 @@
 #include "app/Application.h"
 
 #include "app/Theme.h"
+#include "scene/CGridSceneNode.h"
+#include "scene/Layout.h"
+#include "scene/LinkLines.h"
 
 #include <irrlicht.h>
 
@@ -78,21 +81,15 @@ bool Application::startUp() {
     driver = device->getVideoDriver();
     driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, false);
     sceneManager = device->getSceneManager();
-    collisionManager = sceneManager->getSceneCollisionManager();
 
     textures = createColourTextures(driver);
 
-    camera = sceneManager->addCameraSceneNode(nullptr, core::vector3df(0, 0, 0), core::vector3df(0, 0, 100),
-                                              -1, true);
-    camera->setIsDebugObject(true);
-    camera->setPosition(core::vector3df(-900.0f, 100.0f, orbit.radius));
-    camera->setAspectRatio(16.0f / 9.0f);
-    camera->setFarValue(40000.0f);
-    originNode = sceneManager->addEmptySceneNode(nullptr, -1);
-    camera->setTarget(originNode->getAbsolutePosition());
+    addProgramGrid(sceneManager);
+    rig = createCameraRig(sceneManager);
 
     frame.lastFps = -1;
 
+    addCameraLight(rig, sceneManager);
     organisation->load("nodes.txt", "nodesD.txt");
     for (const std::string& message : organisation->messages) {
         std::fprintf(stderr, "%s\n", message.c_str());
@@ -103,7 +100,10 @@ bool Application::startUp() {
     welcomePanel.warnings = organisation->messages;
     welcomePanel.warnings.insert(welcomePanel.warnings.end(), fontNotices.begin(), fontNotices.end());
 
-    orbit.centre = originNode->getAbsolutePosition();
+    if (Node* root = organisation->tree.root) {
+        LayoutUnit(root, driver, sceneManager, core::vector3df(0, 0, 0), core::vector3df(0, 0, 0));
+    }
+    centreOnOrigin(orbit, rig);
     welcomePanel.open = true;
     return true;
 }
@@ -114,27 +114,70 @@ void Application::runFrame() {
 
     driver->beginScene(true, true, video::SColor(0xff00000f));
     sceneManager->drawAll();
+    if (Node* root = organisation->tree.root) {
+        DrawUnitLinks(root, driver);
+    }
 
-    frame.cameraPosition = camera->getAbsolutePosition();
-    frame.cameraDistance = frame.cameraPosition.getDistanceFrom(orbit.centre);
+    frame.cameraPosition = rig.camera->getAbsolutePosition();
+    frame.cameraDistance = measureDistance(orbit, frame.cameraPosition);
 
     gui->startGUI();
     ImGui::PushFont(panelFont);
     const ImVec2 mouse = ImGui::GetMousePos();
-    frame.mouseMoved =
-        static_cast<int>(mouse.x) != frame.prevMouseX || static_cast<int>(mouse.y) != frame.prevMouseY;
+    const int mouseX = static_cast<int>(mouse.x);
+    const int mouseY = static_cast<int>(mouse.y);
+    frame.mouseMoved = mouseX != frame.prevMouseX || mouseY != frame.prevMouseY;
 
-    drawWelcomeWindow(welcomePanel);
+    DrawWelcomeWindow(welcomePanel);
+    DrawUnitDataWindow(unitDataPanel, pointer.CurrentUnit);
+    DrawMultiUnitWindow(multiUnitPanel, selection);
+    DrawSummaryWindow(summaryFeed, selection, multiUnitPanel, frame.screenWidth);
 
-    frame.prevMouseX = static_cast<int>(mouse.x);
-    frame.prevMouseY = static_cast<int>(mouse.y);
-    camera->setTarget(orbit.centre);
-    camera->setPosition(frame.cameraPosition);
+    writeCameraPosition(std::cout, rig.camera->getAbsolutePosition());
+
+    const PointerInput input = readPointerInput();
+    SceneMouse scene = sceneMouse();
+    handleSceneMouse(scene, input);
+    frame.cameraPosition = updateSceneEveryFrame(scene, input);
+
+    frame.prevMouseX = mouseX;
+    frame.prevMouseY = mouseY;
 
     ImGui::PopFont();
     gui->drawAll();
     driver->endScene();
     updateCaption();
+}
+
+PointerInput Application::readPointerInput() const {
+    const ImGuiIO& io = ImGui::GetIO();
+    PointerInput input;
+    input.mouseX = static_cast<int>(io.MousePos.x);
+    input.mouseY = static_cast<int>(io.MousePos.y);
+    input.leftDown = ImGui::IsMouseDown(0);
+    input.leftClicked = ImGui::IsMouseClicked(0);
+    input.leftReleased = ImGui::IsMouseReleased(0);
+    input.leftDragging = ImGui::IsMouseDragging(0);
+    input.rightDown = ImGui::IsMouseDown(1);
+    input.wheel = io.MouseWheel;
+    input.ctrl = receiver->isCtrlDown();
+    input.cursor = device->getCursorControl()->getPosition();
+    input.wantCaptureMouse = io.WantCaptureMouse;
+    input.mouseMoved = frame.mouseMoved;
+    return input;
+}
+
+SceneMouse Application::sceneMouse() {
+    SceneMouse scene;
+    scene.smgr = sceneManager;
+    scene.driver = driver;
+    scene.cameraNode = rig.camera;
+    scene.tree = &organisation->tree;
+    scene.selection = &selection;
+    scene.camera = &orbit;
+    scene.pointer = &pointer;
+    scene.flags.unitDataOpen = &unitDataPanel.open;
+    return scene;
 }
 
 void Application::updateCaption() {

@@ -2,9 +2,13 @@
 
 #include "app/IrrIMGUI.h"
 #include "model/UnitTree.h"
+#include "panels/MultiUnitWindow.h"
+#include "panels/SummaryWindow.h"
+#include "panels/UnitDataWindow.h"
 #include "panels/WelcomeWindow.h"
 #include "scene/ColourTextures.h"
 #include "scene/OrbitCamera.h"
+#include "scene/Picking.h"
 #include "scene/Selection.h"
 
 #include <vector3d.h>
@@ -63,6 +67,8 @@ class Application {
     void runFrame();
     void shutDown();
     void updateCaption();
+    PointerInput readPointerInput() const;
+    SceneMouse sceneMouse();
 
     std::unique_ptr<IrrIMGUI::CIMGUIEventReceiver> receiver;
     irr::IrrlichtDevice* device = nullptr;
@@ -70,14 +76,16 @@ class Application {
     ImFont* panelFont = nullptr;
     irr::video::IVideoDriver* driver = nullptr;
     irr::scene::ISceneManager* sceneManager = nullptr;
-    irr::scene::ISceneCollisionManager* collisionManager = nullptr;
-    irr::scene::ICameraSceneNode* camera = nullptr;
-    irr::scene::ISceneNode* originNode = nullptr;
+    CameraRig rig;
 
     ColourTextures textures;
     Selection selection{textures};
     OrbitCamera orbit;
+    PointerState pointer;
     std::unique_ptr<Organisation> organisation;
     FrameValues frame;
     WelcomePanel welcomePanel;
+    UnitDataPanel unitDataPanel;
+    MultiUnitPanel multiUnitPanel;
+    SummaryFeed summaryFeed;
 };

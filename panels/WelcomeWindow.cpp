@@ -21,7 +21,7 @@ const std::string& welcomeInstructions() {
     return text;
 }
 
-void drawWelcomeWindow(WelcomePanel& panel) {
+void DrawWelcomeWindow(WelcomePanel& panel) {
     if (!panel.open) {
         return;
     }

@@ -12,4 +12,4 @@ struct WelcomePanel {
 // The usage instructions, one line per row, joined by line feeds.
 const std::string& welcomeInstructions();
 
-void drawWelcomeWindow(WelcomePanel& panel);
+void DrawWelcomeWindow(WelcomePanel& panel);

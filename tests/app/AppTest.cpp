@@ -39,8 +39,8 @@ TEST(Welcome, GotItClosesTheWindowForGood) {
     ImGuiHarness gui;
     WelcomePanel panel;
     panel.warnings = {"nodes.txt, line 3: \"%s%n\" is not a whole number"};
-    std::string text = gui.frame([&] { drawWelcomeWindow(panel); });
-    text = gui.frame([&] { drawWelcomeWindow(panel); });
+    std::string text = gui.frame([&] { DrawWelcomeWindow(panel); });
+    text = gui.frame([&] { DrawWelcomeWindow(panel); });
     EXPECT_NE(text.find("Instructions:"), std::string::npos);
     EXPECT_NE(text.find("\"%s%n\" is not a whole number"), std::string::npos);
 
@@ -48,9 +48,9 @@ TEST(Welcome, GotItClosesTheWindowForGood) {
     ASSERT_NE(window, nullptr);
     // The button is the window's last item: bottom left of the content.
     const ImVec2 button(window->Pos.x + 20.0f, window->Pos.y + window->Size.y - 14.0f);
-    gui.click(button, [&] { drawWelcomeWindow(panel); });
+    gui.click(button, [&] { DrawWelcomeWindow(panel); });
     EXPECT_FALSE(panel.open);
-    EXPECT_EQ(gui.frame([&] { drawWelcomeWindow(panel); }).find("Instructions:"), std::string::npos);
+    EXPECT_EQ(gui.frame([&] { DrawWelcomeWindow(panel); }).find("Instructions:"), std::string::npos);
 }
 
 TEST(Theme, SetsRoundingAndOpaqueWindowBackground) {
