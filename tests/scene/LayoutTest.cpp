@@ -73,12 +73,13 @@ TEST(RingCapacity, RingRadiusGrowsWithChildCount) {
 
 class LayoutTest : public IrrlichtFixture {
   protected:
-    // A unit with `count` fresh children; the records live as long as the test.
+    // The records live as long as the test.
     Node* unit(int id) {
         records.push_back(std::make_unique<Node>());
         records.back()->id = id;
         return records.back().get();
     }
+    // Attaches `count` new leaves numbered from `firstId`.
     Node* withLeaves(Node* parent, int count, int firstId) {
         for (int i = 0; i < count; ++i) {
             parent->addChild(unit(firstId + i));

@@ -1,0 +1,128 @@
+#include "scene/LinkLines.h"
+
+#include "support/IrrlichtFixture.h"
+
+#include <memory>
+#include <vector>
+
+using irr::core::vector3df;
+
+namespace {
+
+const vector3df DEFAULT_LINE_START(0.0f, 0.0f, 0.0f);
+const vector3df DEFAULT_LINE_END(1.0f, 1.0f, 1.0f);
+
+} // namespace
+
+class LinkLinesTest : public IrrlichtFixture {
+  protected:
+    Node* unit(int id, const vector3df* position) {
+        records.push_back(std::make_unique<Node>());
+        Node* node = records.back().get();
+        node->id = id;
+        if (position != nullptr) {
+            node->sceneNode = smgr->addSphereSceneNode(10.0f, 8, nullptr, id);
+            node->sceneNode->setPosition(*position);
+        }
+        return node;
+    }
+    Node* unitAt(int id, vector3df position) { return unit(id, &position); }
+    Node* unitWithoutSphere(int id) { return unit(id, nullptr); }
+
+    // What drawAll does to the spheres before the lines are drawn.
+    void draw(Node* root) {
+        smgr->getRootSceneNode()->OnAnimate(0);
+        DrawUnitLinks(root, driver);
+    }
+
+    static void expectNoLine(const Node& unit) {
+        EXPECT_EQ(unit.lineStart, DEFAULT_LINE_START) << "unit " << unit.id;
+        EXPECT_EQ(unit.lineEnd, DEFAULT_LINE_END) << "unit " << unit.id;
+    }
+
+    std::vector<std::unique_ptr<Node>> records;
+};
+
+TEST_F(LinkLinesTest, EveryDescendantIsJoinedToItsParentsSphereCentre) {
+    Node* root = unitAt(1, {5.0f, 6.0f, 7.0f});
+    Node* a = unitAt(2, {-30.0f, -40.0f, 0.0f});
+    Node* b = unitAt(3, {30.0f, -40.0f, 10.0f});
+    Node* a1 = unitAt(4, {-50.0f, -90.0f, 20.0f});
+    root->addChild(a);
+    root->addChild(b);
+    a->addChild(a1);
+
+    draw(root);
+
+    expectNoLine(*root);
+    EXPECT_EQ(a->lineStart, vector3df(-30.0f, -40.0f, 0.0f));
+    EXPECT_EQ(a->lineEnd, vector3df(5.0f, 6.0f, 7.0f));
+    EXPECT_EQ(b->lineStart, vector3df(30.0f, -40.0f, 10.0f));
+    EXPECT_EQ(b->lineEnd, vector3df(5.0f, 6.0f, 7.0f));
+    EXPECT_EQ(a1->lineStart, vector3df(-50.0f, -90.0f, 20.0f));
+    EXPECT_EQ(a1->lineEnd, vector3df(-30.0f, -40.0f, 0.0f));
+}
+
+TEST_F(LinkLinesTest, LinesFollowMovedSpheresOnTheNextFrame) {
+    Node* root = unitAt(1, {0.0f, 0.0f, 0.0f});
+    Node* a = unitAt(2, {0.0f, -20.0f, 0.0f});
+    root->addChild(a);
+    draw(root);
+
+    root->sceneNode->setPosition(vector3df(1.0f, 2.0f, 3.0f));
+    a->sceneNode->setPosition(vector3df(4.0f, 5.0f, 6.0f));
+    draw(root);
+
+    EXPECT_EQ(a->lineStart, vector3df(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(a->lineEnd, vector3df(1.0f, 2.0f, 3.0f));
+}
+
+TEST_F(LinkLinesTest, SingleUnitDrawsNoLine) {
+    Node* root = unitAt(1, {3.0f, 3.0f, 3.0f});
+    draw(root);
+    expectNoLine(*root);
+}
+
+TEST_F(LinkLinesTest, UnitsLackingALinkEndAreSkippedButTheirChildrenDrawn) {
+    // root -> noSphere -> underNoSphere -> deeper
+    //      -> noParent -> underNoParent
+    Node* root = unitAt(1, {0.0f, 0.0f, 0.0f});
+    Node* noSphere = unitWithoutSphere(2);
+    Node* underNoSphere = unitAt(3, {0.0f, -50.0f, 0.0f});
+    Node* deeper = unitAt(4, {0.0f, -90.0f, 0.0f});
+    Node* noParent = unitAt(5, {20.0f, -20.0f, 0.0f});
+    Node* underNoParent = unitAt(6, {20.0f, -60.0f, 0.0f});
+    root->addChild(noSphere);
+    noSphere->addChild(underNoSphere);
+    underNoSphere->addChild(deeper);
+    root->addChild(noParent);
+    noParent->addChild(underNoParent);
+    noParent->parent = nullptr;
+
+    draw(root);
+
+    expectNoLine(*noSphere);
+    expectNoLine(*underNoSphere);
+    expectNoLine(*noParent);
+    EXPECT_EQ(deeper->lineStart, vector3df(0.0f, -90.0f, 0.0f));
+    EXPECT_EQ(deeper->lineEnd, vector3df(0.0f, -50.0f, 0.0f));
+    EXPECT_EQ(underNoParent->lineStart, vector3df(20.0f, -60.0f, 0.0f));
+    EXPECT_EQ(underNoParent->lineEnd, vector3df(20.0f, -20.0f, 0.0f));
+}
+
+TEST_F(LinkLinesTest, UnitUnderTwoParentsLeadsToTheLastOneThatAttachedIt) {
+    Node* root = unitAt(1, {0.0f, 0.0f, 0.0f});
+    Node* first = unitAt(2, {-40.0f, -30.0f, 0.0f});
+    Node* last = unitAt(3, {40.0f, -30.0f, 0.0f});
+    Node* shared = unitAt(4, {0.0f, -80.0f, 0.0f});
+    // The walk meets `shared` last below `first`, which attached it first.
+    root->addChild(last);
+    root->addChild(first);
+    first->addChild(shared);
+    last->addChild(shared);
+
+    draw(root);
+
+    EXPECT_EQ(shared->lineStart, vector3df(0.0f, -80.0f, 0.0f));
+    EXPECT_EQ(shared->lineEnd, vector3df(40.0f, -30.0f, 0.0f));
+}
