@@ -1,0 +1,184 @@
+#include "report/PdfDocument.h"
+
+#include <system_error>
+
+namespace {
+
+std::string reasonFor(HPDF_STATUS code, HPDF_STATUS detail) {
+    switch (code) {
+    case HPDF_FILE_OPEN_ERROR:
+    case HPDF_FILE_IO_ERROR:
+        return detail != HPDF_OK ? std::generic_category().message(static_cast<int>(detail)) : std::string();
+    case HPDF_INVALID_PNG_IMAGE:
+    case HPDF_LIBPNG_ERROR:
+        return "not a valid PNG image";
+    case HPDF_FAILD_TO_ALLOC_MEM:
+        return "out of memory";
+    default:
+        return std::string();
+    }
+}
+
+std::string messageFor(HPDF_STATUS code, HPDF_STATUS detail, const std::string& action) {
+    std::string reason = reasonFor(code, detail);
+    return reason.empty() ? action : action + ": " + reason;
+}
+
+} // namespace
+
+PdfError::PdfError(HPDF_STATUS code, HPDF_STATUS detail, const std::string& action)
+    : std::runtime_error(messageFor(code, detail, action)), errorCode(code), errorDetail(detail) {}
+
+void HPDF_STDCALL PdfDocument::recordError(HPDF_STATUS code, HPDF_STATUS detail, void* user) {
+    // The first error of a failed call is its cause; later ones are consequences.
+    RecordedError& recorded = static_cast<PdfDocument*>(user)->lastError;
+    if (recorded.code == HPDF_OK) {
+        recorded.code = code;
+        recorded.detail = detail;
+    }
+}
+
+PdfDocument::PdfDocument() {
+    doc = HPDF_New(recordError, this);
+    if (doc == nullptr) {
+        throw PdfError(lastError.code != HPDF_OK ? lastError.code : HPDF_FAILD_TO_ALLOC_MEM, lastError.detail,
+                       "cannot create a PDF document");
+    }
+    try {
+        check(HPDF_SetCompressionMode(doc, HPDF_COMP_ALL), "cannot enable compression");
+    } catch (...) {
+        HPDF_Free(doc);
+        throw;
+    }
+}
+
+PdfDocument::~PdfDocument() {
+    HPDF_Free(doc);
+}
+
+void PdfDocument::check(HPDF_STATUS status, const std::string& action) {
+    if (status == HPDF_OK && lastError.code == HPDF_OK) {
+        return;
+    }
+    // libharu returns its error code as the status, but a few calls (saving among them) clear the
+    // document's error before returning, so the handler's record is the one to trust.
+    RecordedError cause = lastError;
+    if (cause.code == HPDF_OK) {
+        cause.code = status;
+    }
+    lastError = {};
+    HPDF_ResetError(doc);
+    throw PdfError(cause.code, cause.detail, action);
+}
+
+template <typename Handle> Handle PdfDocument::checkHandle(Handle handle, const std::string& action) {
+    check(handle == nullptr && lastError.code == HPDF_OK ? HPDF_INVALID_OBJECT : HPDF_OK, action);
+    return handle;
+}
+
+PdfFont PdfDocument::loadStandardFont(const char* name, float size, const char* encoding) {
+    HPDF_Font handle = checkHandle(HPDF_GetFont(doc, name, encoding),
+                                   std::string("cannot load the font ") + name + " (" + encoding + ")");
+    return PdfFont{handle, size};
+}
+
+EncodingCodes PdfDocument::encodingCodes(const char* encoding) {
+    HPDF_Encoder encoder =
+        checkHandle(HPDF_GetEncoder(doc, encoding), std::string("cannot load the encoding ") + encoding);
+    EncodingCodes codes{};
+    // Control codes and DEL have no glyph, although libharu lists DEL as a character of its own.
+    for (HPDF_UINT16 code = 0x20; code < 0x100; ++code) {
+        if (code != 0x7F) {
+            codes[code] = HPDF_Encoder_GetUnicode(encoder, code);
+        }
+    }
+    check(HPDF_OK, std::string("cannot read the encoding ") + encoding);
+    return codes;
+}
+
+PdfImage PdfDocument::loadPng(const std::string& path) {
+    const std::string action = "cannot load " + path;
+    HPDF_Image handle = checkHandle(HPDF_LoadPngImageFromFile(doc, path.c_str()), action);
+    PdfImage image{handle, static_cast<float>(HPDF_Image_GetWidth(handle)),
+                   static_cast<float>(HPDF_Image_GetHeight(handle))};
+    check(HPDF_OK, action);
+    return image;
+}
+
+void PdfDocument::startPage(float width, float height) {
+    page = checkHandle(HPDF_AddPage(doc), "cannot start a page");
+    ++pages;
+    check(HPDF_Page_SetWidth(page, width), "cannot set the page width");
+    check(HPDF_Page_SetHeight(page, height), "cannot set the page height");
+}
+
+void PdfDocument::endPage() {
+    // libharu keeps pages open until the document is saved; closing one means its text objects and
+    // paths are finished.
+    check(page != nullptr && HPDF_Page_GetGMode(page) != HPDF_GMODE_PAGE_DESCRIPTION ? HPDF_PAGE_INVALID_GMODE
+                                                                                     : HPDF_OK,
+          "cannot end a page with an open text object or path");
+    page = nullptr;
+}
+
+void PdfDocument::setFillAlpha(float alpha) {
+    HPDF_ExtGState state = nullptr;
+    for (const auto& [stateAlpha, stateHandle] : fillAlphaStates) {
+        if (stateAlpha == alpha) {
+            state = stateHandle;
+        }
+    }
+    if (state == nullptr) {
+        state = checkHandle(HPDF_CreateExtGState(doc), "cannot create a graphics state");
+        check(HPDF_ExtGState_SetAlphaFill(state, alpha), "cannot set the fill alpha");
+        fillAlphaStates.emplace_back(alpha, state);
+    }
+    check(HPDF_Page_SetExtGState(page, state), "cannot set the fill alpha");
+}
+
+void PdfDocument::drawImage(const PdfImage& image, float x, float y) {
+    check(HPDF_Page_DrawImage(page, image.handle, x, y, image.width, image.height), "cannot draw the image");
+}
+
+void PdfDocument::setTextFont(const PdfFont& font) {
+    check(HPDF_Page_SetFontAndSize(page, font.handle, font.size), "cannot set the text font");
+}
+
+void PdfDocument::moveTo(float x, float y) {
+    check(HPDF_Page_MoveTo(page, x, y), "cannot start a path");
+}
+
+void PdfDocument::lineTo(float x, float y) {
+    check(HPDF_Page_LineTo(page, x, y), "cannot draw a line");
+}
+
+void PdfDocument::stroke() {
+    check(HPDF_Page_Stroke(page), "cannot stroke a path");
+}
+
+void PdfDocument::textStart(float x, float y) {
+    check(HPDF_Page_BeginText(page), "cannot open a text object");
+    check(HPDF_Page_MoveTextPos(page, x, y), "cannot place a text object");
+}
+
+void PdfDocument::showText(const std::string& encoded) {
+    check(HPDF_Page_ShowText(page, encoded.c_str()), "cannot show text");
+}
+
+void PdfDocument::translateLine(float dx, float dy) {
+    check(HPDF_Page_MoveTextPos(page, dx, dy), "cannot move to the next line");
+}
+
+void PdfDocument::textEnd() {
+    check(HPDF_Page_EndText(page), "cannot close a text object");
+}
+
+double PdfDocument::fontHeight(const PdfFont& font) {
+    HPDF_Box box = HPDF_Font_GetBBox(font.handle);
+    check(HPDF_OK, "cannot read the font height");
+    return (static_cast<double>(box.top) - box.bottom) / 1000.0 * font.size;
+}
+
+void PdfDocument::save(const std::string& path) {
+    check(HPDF_SaveToFile(doc, path.c_str()), "cannot write " + path);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+// A thin layer over libharu: every failed library call becomes a PdfError that carries the library's
+// error code, its detail code and a message saying what could not be done.
+
+#include <hpdf.h>
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+class PdfError : public std::runtime_error {
+  public:
+    // what() is the action, e.g. "cannot load logo.png", followed by the reason when the code has one:
+    // the system's reason for file errors (libharu passes errno as the detail), a short text for a few
+    // others.
+    PdfError(HPDF_STATUS code, HPDF_STATUS detail, const std::string& action);
+
+    HPDF_STATUS code() const { return errorCode; }
+    HPDF_STATUS detail() const { return errorDetail; }
+
+  private:
+    HPDF_STATUS errorCode;
+    HPDF_STATUS errorDetail;
+};
+
+struct PdfFont {
+    HPDF_Font handle = nullptr;
+    float size = 0.0f;
+};
+
+struct PdfImage {
+    HPDF_Image handle = nullptr;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+// For every byte code of a single-byte encoding, the Unicode character it shows; 0 where it shows none.
+using EncodingCodes = std::array<char32_t, 256>;
+
+class PdfDocument {
+  public:
+    PdfDocument();
+    PdfDocument(const PdfDocument&) = delete;
+    PdfDocument& operator=(const PdfDocument&) = delete;
+    ~PdfDocument();
+
+    // One of the fourteen standard fonts, e.g. "Helvetica", with a libharu encoding name, e.g. "CP1252".
+    PdfFont loadStandardFont(const char* name, float size, const char* encoding);
+    EncodingCodes encodingCodes(const char* encoding);
+    PdfImage loadPng(const std::string& path);
+
+    void startPage(float width, float height);
+    void endPage();
+    int pageCount() const { return pages; }
+
+    // Applies to everything filled afterwards on the page; strokes keep their own alpha.
+    void setFillAlpha(float alpha);
+    // Draws the image with its lower-left corner at (x, y), one point per pixel.
+    void drawImage(const PdfImage& image, float x, float y);
+    void setTextFont(const PdfFont& font);
+
+    void moveTo(float x, float y);
+    void lineTo(float x, float y);
+    void stroke();
+
+    // Opens a text object whose first line starts at (x, y).
+    void textStart(float x, float y);
+    // Shows bytes already in the current font's encoding.
+    void showText(const std::string& encoded);
+    // Starts a new line offset by (dx, dy) from the start of the current line.
+    void translateLine(float dx, float dy);
+    void textEnd();
+
+    // The height of the font's bounding box at the font's size: the distance between lines at which no
+    // glyph of one line reaches into the next (23.12 for Helvetica at 20).
+    double fontHeight(const PdfFont& font);
+
+    void save(const std::string& path);
+
+  private:
+    void check(HPDF_STATUS status, const std::string& action);
+    template <typename Handle> Handle checkHandle(Handle handle, const std::string& action);
+
+    struct RecordedError {
+        HPDF_STATUS code = HPDF_OK;
+        HPDF_STATUS detail = HPDF_OK;
+    };
+    static void HPDF_STDCALL recordError(HPDF_STATUS code, HPDF_STATUS detail, void* user);
+
+    RecordedError lastError;
+    HPDF_Doc doc = nullptr;
+    HPDF_Page page = nullptr;
+    int pages = 0;
+    // One graphics state per alpha value, shared by all pages.
+    std::vector<std::pair<float, HPDF_ExtGState>> fillAlphaStates;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+// Text for the standard PDF fonts, which show one byte per character through a single-byte encoding.
+
+#include "report/PdfDocument.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
+
+// The characters of UTF-8 text. Each maximal run of bytes that does not form a character (a stray
+// continuation byte, a cut-off or overlong sequence, a surrogate, a value past U+10FFFF) becomes one
+// REPLACEMENT_CHARACTER.
+std::u32string decodeUtf8(std::string_view text);
+
+class SingleByteEncoding {
+  public:
+    explicit SingleByteEncoding(const EncodingCodes& codes);
+
+    // How many characters of the text the encoding cannot show.
+    size_t missingCount(std::u32string_view text) const;
+    // The text in this encoding, with '?' in place of every character it cannot show, so nothing
+    // disappears without a trace.
+    std::string encode(std::u32string_view text) const;
+
+  private:
+    std::unordered_map<char32_t, char> codeOf;
+};
+
+// The index of the encoding that can show the most characters of the text; the earliest one on a tie.
+size_t bestEncoding(std::u32string_view text, const std::vector<const SingleByteEncoding*>& encodings);

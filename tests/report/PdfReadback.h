@@ -1,0 +1,165 @@
+#pragma once
+
+// Reads a written PDF back with poppler's command-line tools: page sizes from pdfinfo, words and their
+// boxes from pdftotext -bbox, pixels from pdftoppm.
+
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TemporaryFolder {
+  public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "varnok-report-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a temporary folder");
+        }
+        path = pattern;
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(path, ignored);
+    }
+
+    std::filesystem::path path;
+};
+
+inline std::string quoted(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// Standard output of a shell command; throws when the command fails.
+inline std::string commandOutput(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        throw std::runtime_error("cannot run " + command);
+    }
+    std::string output;
+    std::array<char, 4096> buffer;
+    size_t read = 0;
+    while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        output.append(buffer.data(), read);
+    }
+    if (pclose(pipe) != 0) {
+        throw std::runtime_error("command failed: " + command);
+    }
+    return output;
+}
+
+inline std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+struct PageSize {
+    double width;
+    double height;
+};
+
+inline std::vector<PageSize> pdfPageSizes(const std::filesystem::path& pdf) {
+    const std::string info = commandOutput("pdfinfo -f 1 -l 100000 " + quoted(pdf));
+    const std::regex pageLine(R"(Page +\d+ size: +([0-9.]+) x ([0-9.]+) pts)");
+    std::vector<PageSize> sizes;
+    for (std::sregex_iterator match(info.begin(), info.end(), pageLine), end; match != end; ++match) {
+        sizes.push_back({std::stod((*match)[1]), std::stod((*match)[2])});
+    }
+    return sizes;
+}
+
+// One line of text as PDF coordinates give it: origin at the lower left, y upwards.
+struct TextLine {
+    double x;
+    double baseline;
+    std::string text;
+};
+
+// poppler's word boxes span the font's ascent and descent around the baseline; Helvetica's descent is
+// 0.207 of the font size.
+constexpr double HELVETICA_DESCENT = 0.207;
+
+inline std::string withoutEntities(std::string text) {
+    const std::array<std::pair<const char*, const char*>, 5> entities = {
+        {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}}};
+    for (const auto& [entity, character] : entities) {
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
+            text.replace(at, std::char_traits<char>::length(entity), character);
+        }
+    }
+    return text;
+}
+
+// The text lines of every page, top to bottom, for text of the given font size. Words on one baseline
+// make one line, joined by single spaces.
+inline std::vector<std::vector<TextLine>> pdfTextLines(const std::filesystem::path& pdf, double fontSize) {
+    const std::string html = commandOutput("pdftotext -bbox " + quoted(pdf) + " - 2>/dev/null");
+    const std::regex element(
+        R"re(<page width="[0-9.]+" height="([0-9.]+)">|<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
+    std::vector<std::vector<TextLine>> pages;
+    double pageHeight = 0.0;
+    for (std::sregex_iterator match(html.begin(), html.end(), element), end; match != end; ++match) {
+        if ((*match)[1].matched) {
+            pageHeight = std::stod((*match)[1]);
+            pages.emplace_back();
+            continue;
+        }
+        const double x = std::stod((*match)[2]);
+        const double baseline = pageHeight - std::stod((*match)[3]) + HELVETICA_DESCENT * fontSize;
+        const std::string word = withoutEntities((*match)[4]);
+        std::vector<TextLine>& lines = pages.back();
+        if (!lines.empty() && std::abs(lines.back().baseline - baseline) < 0.01) {
+            lines.back().text += " " + word;
+        } else {
+            lines.push_back({x, baseline, word});
+        }
+    }
+    return pages;
+}
+
+struct Pixel {
+    int red;
+    int green;
+    int blue;
+};
+
+// A page rendered at 72 dots per inch, so that one pixel is one point; row 0 is the top of the page.
+class RenderedPage {
+  public:
+    RenderedPage(const std::filesystem::path& pdf, int page, const std::filesystem::path& folder) {
+        const std::filesystem::path prefix = folder / "rendered";
+        commandOutput("pdftoppm -r 72 -singlefile -f " + std::to_string(page) + " -l " +
+                      std::to_string(page) + " " + quoted(pdf) + " " + quoted(prefix));
+        std::ifstream image(prefix.string() + ".ppm", std::ios::binary);
+        std::string magic;
+        int maximum = 0;
+        image >> magic >> width >> height >> maximum;
+        image.get();
+        pixels.resize(static_cast<size_t>(width) * height * 3);
+        image.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+        std::filesystem::remove(prefix.string() + ".ppm");
+    }
+
+    Pixel at(int column, int row) const {
+        const size_t offset = (static_cast<size_t>(row) * width + column) * 3;
+        return {pixels[offset], pixels[offset + 1], pixels[offset + 2]};
+    }
+
+    int width = 0;
+    int height = 0;
+
+  private:
+    std::vector<unsigned char> pixels;
+};
