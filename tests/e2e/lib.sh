@@ -2,9 +2,9 @@
 # arguments (the varnok binary, the source tree, the close_window tool).
 
 e2e_init() {
-    VARNOK=$1
+    VARNOK=$(realpath "$1")
     SOURCE_DIR=$2
-    CLOSE_WINDOW=$3
+    CLOSE_WINDOW=$(realpath "$3")
     source "$SOURCE_DIR/scripts/xvfb.sh"
     WORK=$(mktemp -d)
     trap e2e_cleanup EXIT
@@ -72,4 +72,23 @@ close_viewer() {
 # The last camera line the viewer printed.
 last_camera_line() {
     tail -n 1 "$WORK/stdout"
+}
+
+# Distance of the last printed camera position from the point "x y z" (default the origin).
+camera_distance() {
+    local centre=${1:-"0 0 0"}
+    last_camera_line | awk -v c="$centre" '{ split(c, o, " "); printf "%.1f\n", sqrt(($1-o[1])^2 + ($2-o[2])^2 + ($3-o[3])^2) }'
+}
+
+# Waits until the camera stops moving: the same line twice, half a second apart.
+wait_camera_still() {
+    local previous=""
+    for _ in $(seq 60); do
+        local current
+        current=$(last_camera_line)
+        [ -n "$current" ] && [ "$current" = "$previous" ] && return 0
+        previous=$current
+        sleep 0.5
+    done
+    fail "the camera never came to rest"
 }
