@@ -70,7 +70,7 @@ void applyWheel(OrbitCamera& camera, float wheel);
 // allowed band is dropped as a whole, so the camera never sticks to a limit.
 void applyTurn(OrbitCamera& camera, int mouseX, int mouseY, bool rightDown, bool ctrl, bool mouseMoved);
 
-// Makes the sphere the focus and starts the glide of the centre towards it.
+// Makes the sphere (never null) the focus and starts the glide of the centre towards it.
 void FlyToUnit(OrbitCamera& camera, irr::scene::ISceneNode* sphere);
 // Back to the initial angles and distance around the root unit, which becomes the focus.
 void ReturnCamera(OrbitCamera& camera, const UnitTree& tree);
