@@ -16,7 +16,7 @@ constexpr float PI_F = 3.1415927f;
 constexpr float HALF_PI_F = 1.5707964f;
 constexpr float TWO_PI_F = 6.2831855f;
 
-// The trigonometry runs in double and is rounded back, as the layout was tuned with.
+// Trigonometry in double, rounded back to single: the ring capacities near 180 degrees depend on it.
 float cosine(float angle) {
     return static_cast<float>(std::cos(static_cast<double>(angle)));
 }
