@@ -1,5 +1,7 @@
 #include "report/PdfDocument.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 namespace {
@@ -60,8 +62,8 @@ void PdfDocument::check(HPDF_STATUS status, const std::string& action) {
     if (status == HPDF_OK && lastError.code == HPDF_OK) {
         return;
     }
-    // libharu returns its error code as the status, but a few calls (saving among them) clear the
-    // document's error before returning, so the handler's record is the one to trust.
+    // libharu returns its error code as the status, but some calls clear the document's error before
+    // returning, so the handler's record is the one to trust.
     RecordedError cause = lastError;
     if (cause.code == HPDF_OK) {
         cause.code = status;
@@ -180,5 +182,23 @@ double PdfDocument::fontHeight(const PdfFont& font) {
 }
 
 void PdfDocument::save(const std::string& path) {
-    check(HPDF_SaveToFile(doc, path.c_str()), "cannot write " + path);
+    // libharu does not check its own file writes (a full disk gives a cut-off file and success), so the
+    // document is built in memory and written here, with libharu's file error codes and errno as detail.
+    const std::string action = "cannot write " + path;
+    check(HPDF_SaveToStream(doc), action);
+    HPDF_UINT32 size = HPDF_GetStreamSize(doc);
+    std::vector<HPDF_BYTE> contents(size);
+    check(HPDF_GetContents(doc, contents.data(), &size), action);
+
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        throw PdfError(HPDF_FILE_OPEN_ERROR, static_cast<HPDF_STATUS>(errno), action);
+    }
+    const bool complete = std::fwrite(contents.data(), 1, size, file) == size;
+    const int writeError = errno;
+    // Closing flushes what is still buffered, so it can fail too.
+    const bool closed = std::fclose(file) == 0;
+    if (!complete || !closed) {
+        throw PdfError(HPDF_FILE_IO_ERROR, static_cast<HPDF_STATUS>(complete ? errno : writeError), action);
+    }
 }

@@ -78,6 +78,7 @@ class PdfDocument {
     // glyph of one line reaches into the next (23.12 for Helvetica at 20).
     double fontHeight(const PdfFont& font);
 
+    // Writes the document to path; a write cut short (a full disk) is a failure like any other.
     void save(const std::string& path);
 
   private:

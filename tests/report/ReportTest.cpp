@@ -8,10 +8,13 @@
 #include <hpdf.h>
 
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace {
@@ -277,6 +280,28 @@ class WithoutRootFileAccess {
     bool wasRoot;
 };
 
+// Makes every write past the first limit bytes of a file fail, as a full disk would.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &previousLimit);
+        previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit cut = previousLimit;
+        cut.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &cut);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previousLimit);
+        std::signal(SIGXFSZ, previousSignal);
+    }
+
+  private:
+    rlimit previousLimit{};
+    void (*previousSignal)(int) = nullptr;
+};
+
 TEST_F(ReportTest, FailedExportKeepsThePreviousReportAndSaysWhy) {
     using std::filesystem::perms;
     const perms readOnlyFolder = perms::owner_read | perms::owner_exec | perms::group_read |
@@ -287,6 +312,7 @@ TEST_F(ReportTest, FailedExportKeepsThePreviousReportAndSaysWhy) {
         HPDF_STATUS code;
         HPDF_STATUS detail;
         std::string message;
+        bool cutWritesShort = false;
     };
     const Case cases[] = {
         {"missing logo", [&] { std::filesystem::remove(files.logo); }, HPDF_FILE_OPEN_ERROR, ENOENT,
@@ -295,16 +321,19 @@ TEST_F(ReportTest, FailedExportKeepsThePreviousReportAndSaysWhy) {
          "cannot load " + files.logo.string() + ": not a valid PNG image"},
         {"folder that cannot be written", [&] { std::filesystem::permissions(folder.path, readOnlyFolder); },
          HPDF_FILE_OPEN_ERROR, EACCES, "cannot write " + files.report.string() + ": Permission denied"},
+        {"disk full while writing", [] {}, HPDF_FILE_IO_ERROR, EFBIG,
+         "cannot write " + files.report.string() + ": File too large", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeTinyLogo(files.logo);
-        // Readable by the unprivileged user that the export runs as below.
-        std::filesystem::permissions(folder.path, readOnlyFolder | perms::owner_write);
+        // Open to the unprivileged user that the export runs as below.
+        std::filesystem::permissions(folder.path, perms::all);
         selection.clear();
         selection.append(&records.add(unitNamed("Previous")));
         exportSelection();
         const std::string previous = fileBytes(files.report);
+        ASSERT_GT(previous.size(), 1024u);
         const std::set<std::string> namesBefore = fileNames(folder.path);
 
         c.breakIt();
@@ -313,6 +342,10 @@ TEST_F(ReportTest, FailedExportKeepsThePreviousReportAndSaysWhy) {
         ReportResult result;
         {
             WithoutRootFileAccess asUser;
+            std::optional<FileSizeLimit> fullDisk;
+            if (c.cutWritesShort) {
+                fullDisk.emplace(1024);
+            }
             result = exportReport(selection, files);
         }
 
@@ -330,6 +363,19 @@ TEST_F(ReportTest, FailedExportKeepsThePreviousReportAndSaysWhy) {
         namesAfter.insert("logo.png");
         EXPECT_EQ(namesAfter, namesBefore) << "no temporary file is left behind";
     }
+}
+
+TEST_F(ReportTest, ReportPathTakenByAFolderFailsWithoutLeavingTheTemporaryFile) {
+    std::filesystem::create_directories(files.report / "keep");
+    selection.append(&records.add(unitNamed("Alpha")));
+
+    ReportResult result = exportReport(selection, files);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.errorCode, 0u) << "the library did its part";
+    EXPECT_EQ(reportStatusText(result),
+              "Report failed: cannot replace " + files.report.string() + ": Is a directory");
+    EXPECT_EQ(fileNames(folder.path), (std::set<std::string>{"logo.png", "report.pdf"}));
+    EXPECT_TRUE(std::filesystem::exists(files.report / "keep"));
 }
 
 } // namespace

@@ -1,0 +1,64 @@
+// Times the export of a full table of units, one page each. Goal: under one second.
+
+#include "report/Report.h"
+#include "tests/report/ReportUnits.h"
+#include "tests/report/TinyLogoPng.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+int main() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "varnok-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return EXIT_FAILURE;
+    }
+    const std::filesystem::path folder = pattern;
+    ReportFiles files{folder / "report.pdf", folder / "logo.png"};
+    writeTinyLogo(files.logo);
+
+    UnitRecords records;
+    std::vector<Node*> units;
+    ColourTextures textures;
+    Selection selection(textures);
+    for (int index = 0; index < MAX_UNITS; ++index) {
+        UnitDetails details;
+        details.id = static_cast<uint32_t>(index + 1);
+        // Every other unit has a Cyrillic name, so both font encodings are in use on every page pair.
+        details.name = (index % 2 == 0 ? "Department " : "Отдел ") + std::to_string(index + 1);
+        details.head = "Head of unit " + std::to_string(index + 1);
+        details.staff = static_cast<uint32_t>(10 + index % 90);
+        details.budget = 100000.5f + static_cast<float>(index);
+        details.expenses = 60000.25f;
+        details.income = 80000.75f;
+        details.loss = -1500.9f;
+        details.description = "Responsible for a part of the organisation's work, described in one line";
+        details.keyAchievements = "Delivered the yearly plan ahead of time";
+        Node* parent = index == 0 ? nullptr : units[static_cast<size_t>((index - 1) / 5)];
+        units.push_back(&records.add(details, parent));
+        selection.append(units.back());
+    }
+
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const ReportResult result = exportReport(selection, files);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!result.written) {
+            std::printf("%s\n", reportStatusText(result).c_str());
+            return EXIT_FAILURE;
+        }
+        best = std::min(best, seconds);
+        std::printf("run %d: %d pages, %ju bytes in %.3f s\n", run + 1, result.pageCount,
+                    static_cast<uintmax_t>(std::filesystem::file_size(files.report)), seconds);
+    }
+    std::printf("best: %.3f s for %d units (goal under 1 s)\n", best, MAX_UNITS);
+    std::filesystem::remove_all(folder);
+    return best < 1.0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}
