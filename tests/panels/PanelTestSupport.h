@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Node.h"
+#include "support/ImGuiHarness.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -58,4 +59,62 @@ inline ImVec2 firstItemPosition(const char* windowName) {
 inline ImVec2 lastItemPosition(const char* windowName) {
     const ImGuiWindow* window = ImGui::FindWindowByName(windowName);
     return ImVec2(window->DC.CursorStartPos.x + 10.0f, window->DC.CursorMaxPos.y - 8.0f);
+}
+
+// The child window of `parent` that BeginChild(name) made, or null.
+inline ImGuiWindow* findChildWindow(const char* parent, const char* name) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(parent);
+    const std::string prefix = std::string(parent) + "/" + name + "_";
+    for (ImGuiWindow* child : window->DC.ChildWindows) {
+        if (std::string(child->Name).rfind(prefix, 0) == 0) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// Id of `label` under the id path `seed` / ints... as PushID(int) would build it.
+inline ImGuiID idUnder(ImGuiID seed, const char* label) {
+    return ImHashStr(label, 0, seed);
+}
+inline ImGuiID idUnder(ImGuiID seed, int index) {
+    return ImHashData(&index, sizeof index, seed);
+}
+
+// Hovers each point in turn, one frame each, and returns the first point over the item with this id, or
+// (-1, -1) when none is.
+template <typename Draw>
+ImVec2 sweepFor(ImGuiHarness& harness, ImGuiID id, Draw draw, const std::vector<ImVec2>& points) {
+    for (const ImVec2& point : points) {
+        harness.mouse = point;
+        harness.frame(draw);
+        if (ImGui::GetCurrentContext()->HoveredId == id) {
+            return point;
+        }
+    }
+    return ImVec2(-1.0f, -1.0f);
+}
+
+// Sweeps two columns of the window (at its left edge and one indent in) from top to bottom for the item.
+template <typename Draw>
+ImVec2 locateItem(ImGuiHarness& harness, const char* windowName, ImGuiID id, Draw draw) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+    std::vector<ImVec2> points;
+    for (float x : {20.0f, 45.0f}) {
+        for (float y = 2.0f; y < window->Size.y; y += 3.0f) {
+            points.emplace_back(window->Pos.x + x, window->Pos.y + y);
+        }
+    }
+    return sweepFor(harness, id, draw, points);
+}
+
+// Sweeps the window from left to right at height y for the item.
+template <typename Draw>
+ImVec2 locateItemOnLine(ImGuiHarness& harness, const char* windowName, float y, ImGuiID id, Draw draw) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+    std::vector<ImVec2> points;
+    for (float x = 2.0f; x < window->Size.x; x += 4.0f) {
+        points.emplace_back(window->Pos.x + x, y);
+    }
+    return sweepFor(harness, id, draw, points);
 }

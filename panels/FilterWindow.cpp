@@ -1,0 +1,178 @@
+#include "panels/FilterWindow.h"
+
+#include "model/UnitTree.h"
+#include "panels/GuiCompat.h"
+#include "panels/TabStrip.h"
+#include "panels/UnitFields.h"
+#include "scene/OrbitCamera.h"
+#include "scene/Selection.h"
+
+#include <imgui.h>
+
+#include <cctype>
+#include <limits>
+
+const std::array<const char*, FILTER_FIELD_COUNT> FILTER_FIELD_LABELS = {"Budget", "Expenses", "Income",
+                                                                         "Loss", "Staff"};
+
+namespace {
+
+constexpr int STAFF_FIELD = 4;
+constexpr int VALUE_TEXT_FLAGS = ImGuiInputTextFlags_CharsDecimal | ImGuiInputTextFlags_CharsNoBlank;
+
+template <typename Number> bool compare(Number field, Number value, int condition) {
+    switch (condition) {
+    case CONDITION_GREATER:
+        return field > value;
+    case CONDITION_LESS:
+        return field < value;
+    case CONDITION_EQUAL:
+        return field == value;
+    default:
+        return false;
+    }
+}
+
+float moneyField(const UnitDetails& details, int fieldIndex) {
+    switch (fieldIndex) {
+    case 0:
+        return details.budget;
+    case 1:
+        return details.expenses;
+    case 2:
+        return details.income;
+    default:
+        return details.loss;
+    }
+}
+
+void drawResultEntry(FilterPanel& panel, Node& unit, OrbitCamera& camera) {
+    const std::string name = unit.details ? unit.details->name : std::string();
+    if (!ImGui::TreeNode("unit", "%s", name.c_str())) {
+        return;
+    }
+    ImGui::Columns(2, "filterdata", true);
+    const UnitFieldTexts values = unitFieldTexts(unit, DollarSign::Omit);
+    for (int row = 0; row < UNIT_FIELD_COUNT; ++row) {
+        if (ImGui::Selectable(UNIT_FIELD_LABELS[row], row == panel.selectedRow,
+                              ImGuiSelectableFlags_SpanAllColumns)) {
+            panel.selectedRow = row;
+        }
+        ImGui::NextColumn();
+        ImGui::TextUnformatted(values[row].c_str());
+        ImGui::NextColumn();
+    }
+    ImGui::Spacing();
+    ImGui::Columns(1, nullptr, true);
+    if (ImGui::Button("GoTo", ImVec2(50.0f, 20.0f)) && unit.sceneNode != nullptr) {
+        FlyToUnit(camera, unit.sceneNode);
+    }
+    ImGui::TreePop();
+}
+
+void drawResults(FilterPanel& panel, const Selection& selection, OrbitCamera& camera) {
+    ImGui::Separator();
+    if (!ImGui::CollapsingHeader("Results")) {
+        return;
+    }
+    ImGui::BeginChild("filt1", ImVec2(windowContentRegionWidth(), ImGui::GetWindowHeight() - 185.0f), true);
+    int index = 0;
+    for (Node* unit : selection) {
+        ImGui::PushID(index++);
+        drawResultEntry(panel, *unit, camera);
+        ImGui::PopID();
+    }
+    ImGui::EndChild();
+}
+
+} // namespace
+
+bool isValidInteger(const char* text, int32_t& value) {
+    const char* next = text;
+    while (std::isspace(static_cast<unsigned char>(*next))) {
+        ++next;
+    }
+    const bool negative = *next == '-';
+    if (*next == '+' || *next == '-') {
+        ++next;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(*next))) {
+        return false;
+    }
+    // The magnitude of the most negative value is one more than the largest positive one.
+    const int64_t limit = negative ? -static_cast<int64_t>(std::numeric_limits<int32_t>::min())
+                                   : std::numeric_limits<int32_t>::max();
+    int64_t magnitude = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*next)); ++next) {
+        magnitude = magnitude * 10 + (*next - '0');
+        if (magnitude > limit) {
+            return false;
+        }
+    }
+    if (*next != '\0') {
+        return false;
+    }
+    value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+bool unitMatches(const UnitDetails& details, int fieldIndex, int condition, int32_t value) {
+    if (fieldIndex == STAFF_FIELD) {
+        return compare(static_cast<int32_t>(details.staff), value, condition);
+    }
+    return compare(moneyField(details, fieldIndex), static_cast<float>(value), condition);
+}
+
+void runFilter(FilterPanel& panel, Selection& selection, const UnitTree& tree) {
+    selection.clear();
+    for (uint32_t entry = 0; entry < tree.count; ++entry) {
+        Node* unit = tree.nodes[entry];
+        if (unit == nullptr || unit->details == nullptr || unit->sceneNode == nullptr) {
+            continue;
+        }
+        if (unitMatches(*unit->details, panel.fieldIndex, panel.condition, panel.value)) {
+            selection.append(unit);
+            paintSphere(unit->sceneNode, selection.textures->SelectedTexture);
+        } else {
+            paintSphere(unit->sceneNode, selection.textures->PlainTexture);
+        }
+    }
+    panel.resultsShown = !selection.empty();
+}
+
+void DrawFilterWindow(FilterPanel& panel, Selection& selection, const UnitTree& tree, OrbitCamera& camera) {
+    if (!panel.open) {
+        return;
+    }
+    ShowBorders borders;
+    ImGui::Begin("Filter", &panel.open, ImGuiWindowFlags_NoScrollbar);
+    TabStrip(FILTER_FIELD_COUNT, FILTER_FIELD_LABELS.data(), panel.fieldOrder.data(), panel.fieldIndex);
+    ImGui::Separator();
+    ImGui::TextUnformatted("Choose condition");
+    ImGui::RadioButton(">", &panel.condition, CONDITION_GREATER);
+    ImGui::SameLine();
+    ImGui::RadioButton("<", &panel.condition, CONDITION_LESS);
+    ImGui::SameLine();
+    ImGui::RadioButton("=", &panel.condition, CONDITION_EQUAL);
+    ImGui::InputText("Input value", panel.valueText, sizeof panel.valueText, VALUE_TEXT_FLAGS);
+
+    if (!isValidInteger(panel.valueText, panel.value)) {
+        ImGui::TextUnformatted("Please enter a valid value");
+        // Painting the former members plain keeps the scene in step with the emptied selection.
+        ClearSelection(selection);
+        ImGui::End();
+        return;
+    }
+    if (panel.fieldIndex >= 0 && panel.fieldIndex < FILTER_FIELD_COUNT &&
+        ImGui::Button("Filter", ImVec2(100.0f, 20.0f))) {
+        runFilter(panel, selection, tree);
+    }
+    if (panel.resultsShown && !selection.empty()) {
+        drawResults(panel, selection, camera);
+    }
+    if (ImGui::Button("Drop", ImVec2(100.0f, 20.0f))) {
+        ClearSelection(selection);
+        panel.resultsShown = false;
+    }
+    ImGui::End();
+}
