@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The camera line on standard output follows the mouse: the wheel zooms, CTRL + right drag turns the view,
-# and a plain click on the root unit glides the camera in to 500 units from it.
+# and a plain click on a unit glides the camera to 500 units from that unit.
 set -euo pipefail
 source "$2/tests/e2e/lib.sh"
 e2e_init "$@"
-use_data tests/e2e/data/small/nodes.txt tests/e2e/data/small/nodesD.txt
+use_data tests/e2e/data/pair/nodes.txt tests/e2e/data/pair/nodesD.txt
 start_viewer
 wait_for_frames
 
@@ -32,9 +32,19 @@ wait_camera_still
 [ "$(last_camera_line)" != "$before" ] || fail "CTRL + right drag did not turn the camera"
 [ "$(camera_distance)" = "1940.0" ] || fail "turning changed the distance to $(camera_distance)"
 
-# A plain click on the root sphere, which stands at the centre of the view.
-xdotool mousemove --window "$WINDOW" 540 301 click 1
+# Zoom in until the child unit is large enough to hit, find it on screen to the right of the root at the
+# centre, and click it. The only child of the root stands at (20.46, -4.72, 0).
+xdotool click --repeat 60 --delay 10 4
 wait_camera_still
-[ "$(camera_distance)" = "500.0" ] || fail "after clicking the root the distance is $(camera_distance)"
+screenshot "$WORK/zoomed.png"
+convert "$WORK/zoomed.png" -crop 400x200+340+200 +repage txt:- >"$WORK/zoomed.txt"
+target=$(awk -F'[ ,:()]+' 'NR > 1 && $5 > 150 && $3 < 120 && $1 > x { x = $1; y = $2 }
+    END { if (x > 220) print x + 340 - 3, y + 200 }' "$WORK/zoomed.txt")
+[ -n "$target" ] || fail "the child unit is not on screen"
+xdotool mousemove --window "$WINDOW" ${target% *} ${target#* } click 1
+wait_camera_still
+[ "$(camera_distance "20.4623 -4.72398 0")" = "500.0" ] ||
+    fail "after clicking the child the camera is $(camera_distance "20.4623 -4.72398 0") from it"
+[ "$(camera_distance)" != "500.0" ] || fail "the camera stayed around the root"
 
 close_viewer || fail "closing the window exited with $?"
