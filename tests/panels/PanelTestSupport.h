@@ -73,7 +73,7 @@ inline ImGuiWindow* findChildWindow(const char* parent, const char* name) {
     return nullptr;
 }
 
-// Id of `label` under the id path `seed` / ints... as PushID(int) would build it.
+// The id Dear ImGui gives a label, or pushes for an index, below the id `seed`.
 inline ImGuiID idUnder(ImGuiID seed, const char* label) {
     return ImHashStr(label, 0, seed);
 }
