@@ -53,6 +53,7 @@ std::unique_ptr<RE2> compile(const std::string& expression) {
 // UTF-8, which cannot be matched at all.
 std::unique_ptr<RE2> compileSuggestionPattern(const std::string& typed) {
     if (RE2(typed, suggestionOptions()).ok()) {
+        // Word start, the typed text, the rest of the word.
         if (auto pattern = compile(WORD_START + "(" + typed + ")([^ ]*)")) {
             return pattern;
         }

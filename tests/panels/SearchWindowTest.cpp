@@ -282,6 +282,35 @@ TEST(SearchWindowTest, ScanWithoutMatchHidesTheBoxUntilTheTextIsEdited) {
     EXPECT_TRUE(contains(text, "Quarry")) << text;
 }
 
+TEST(SearchWindowTest, PatternIsCompiledOnlyWhenTheTextChanges) {
+    SearchScreen screen;
+    screen.addUnit("Sales");
+    screen.open();
+    screen.type("s");
+    const void* compiled = screen.panel.pattern.get();
+    ASSERT_NE(compiled, nullptr);
+    screen.draw();
+    EXPECT_EQ(screen.panel.pattern.get(), compiled);
+    screen.type("a");
+    EXPECT_NE(screen.panel.pattern.get(), compiled);
+}
+
+TEST(SearchWindowTest, RefreshedNamesAreScannedAgainWithoutAnEdit) {
+    SearchScreen screen;
+    screen.addUnit("Sales North");
+    screen.addUnit("Sales South");
+    screen.open();
+    screen.type("sales");
+    ASSERT_EQ(screen.panel.matchingNames.size(), 2u);
+
+    // Fewer names than the last scan listed: the box must not read past them.
+    screen.units.nodes.pop_back();
+    screen.refreshNames();
+    const std::string text = screen.draw();
+    EXPECT_TRUE(contains(text, "Sales North")) << text;
+    EXPECT_FALSE(contains(text, "Sales South")) << text;
+}
+
 TEST(SearchWindowTest, ClickedSuggestionFillsTheFieldAndMovesNothing) {
     SearchScreen screen;
     screen.addUnit("Sales North", vector3df(10.0f, 0.0f, 0.0f));
