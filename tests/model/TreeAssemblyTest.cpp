@@ -1,0 +1,184 @@
+#include "DataFileFixture.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class TreeAssemblyTest : public DataFileTest {
+  protected:
+    // Runs the start-up sequence over nodesText, with an empty nodesD.txt.
+    void load(const std::string& nodesText) {
+        organisation = std::make_unique<Organisation>();
+        organisation->load(write("nodes.txt", nodesText), write("nodesD.txt", ""));
+    }
+
+    std::string assemble(const std::string& nodesText) {
+        load(nodesText);
+        return organisation->tree.root ? shape(organisation->tree.root) : "no root";
+    }
+
+    int attachments() const {
+        int total = 0;
+        for (const Node& record : organisation->records) {
+            total += record.childCount;
+        }
+        return total;
+    }
+
+    std::unique_ptr<Organisation> organisation;
+};
+
+struct TreeCase {
+    const char* name;
+    std::string nodes;
+    std::string shape;
+    LoadMessages messages;
+};
+
+TEST_F(TreeAssemblyTest, AttachesByIdentifierDepthFirstInFileOrder) {
+    const std::vector<TreeCase> cases = {
+        {"eight numbers on one line", "1 0 2 1 3 1 4 2", "1[2[4] 3]", {}},
+        {"children attached in file order, subtree before sibling",
+         "1 0 3 1 4 3 2 1 5 2 6 4",
+         "1[3[4[6]] 2[5]]",
+         {}},
+        {"second pair with parent 0 and its subtree stay out", "1 0 2 1 5 0 6 5", "1[2]", {}},
+        {"root with identifier 0 takes the units with parent 0", "0 0 7 0 8 7", "0[7[8]]", {}},
+        {"identifier of a child of the root is not attached elsewhere", "1 0 2 1 3 1 2 3", "1[2 3]", {}},
+        {"unknown parent leaves the unit and its subtree out", "1 0 2 1 3 99 4 3", "1[2]", {}},
+        {"no parent 0 in a short file: the first unfilled record is the root", "5 6 6 5", "0", {}},
+        {"record below two parents is attached twice, its children again",
+         "1 0 2 1 3 2 3 2 4 3 5 4",
+         "1[2[3[4[5 5]] 3[4[5 5]]]]",
+         {}},
+        {"a record with the root's identifier is never attached", "1 0 2 1 1 2", "1[2]", {}},
+        {"self-parent",
+         "1 0 2 1 3 2 3 3",
+         "1[2[3]]",
+         {"unit 3 not attached below unit 3: unit 3 is already above it (a cycle of parent identifiers)"}},
+        {"two-cycle reached through a repeated identifier",
+         "1 0 2 1 3 2 4 3 3 4",
+         "1[2[3[4]]]",
+         {"unit 3 not attached below unit 4: unit 3 is already above it (a cycle of parent identifiers)"}},
+    };
+    for (const TreeCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(assemble(test.nodes), test.shape);
+        EXPECT_EQ(organisation->messages, test.messages);
+    }
+}
+
+TEST_F(TreeAssemblyTest, TheLastParentToAttachIsTheParent) {
+    assemble("1 0 2 1 3 2 3 2 4 3");
+    const Node* records = organisation->records;
+    EXPECT_EQ(records[4].parent, &records[3]);
+    EXPECT_EQ(records[2].parent, &records[1]);
+    EXPECT_EQ(records[0].parent, nullptr);
+}
+
+TEST_F(TreeAssemblyTest, UnitsLeftOutHaveNoParentAndNoChildren) {
+    assemble("1 0 2 1 5 0 6 5 7 99");
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_EQ(organisation->records[i].parent, nullptr) << "record " << i;
+        EXPECT_EQ(organisation->records[i].childCount, 0) << "record " << i;
+    }
+}
+
+TEST_F(TreeAssemblyTest, IdentifierZeroBelowTheRootsChildrenStopsAtTheUnfilledRecords) {
+    // Unit 0 below unit 2 would take the 997 unfilled records (identifier 0, parent 0), each of them
+    // the others and itself, without end.
+    EXPECT_EQ(assemble("1 0 2 1 0 2"), "1[2[0]]");
+    const LoadMessages& messages = organisation->messages;
+    ASSERT_EQ(messages.size(), 11u);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(messages[i],
+                  "unit 0 not attached below unit 0: unit 0 is already above it (a cycle of parent "
+                  "identifiers)");
+    }
+    EXPECT_EQ(messages[10], "... and 987 more units not attached because they would close a cycle");
+}
+
+TEST_F(TreeAssemblyTest, RepeatedIdentifiersAlongAChainStopAtTheAttachmentBudget) {
+    // Two records for every identifier from 3 to 42 below its predecessor: about 2^40 attachments as
+    // designed.
+    std::string nodes = "1 0 2 1";
+    for (int id = 3; id <= 42; ++id) {
+        const std::string pair = " " + std::to_string(id) + " " + std::to_string(id - 1);
+        nodes += pair + pair;
+    }
+    load(nodes);
+    EXPECT_EQ(attachments(), 10 * MAX_UNITS);
+    ASSERT_EQ(organisation->messages.size(), 1u);
+    EXPECT_NE(
+        organisation->messages[0].find("the limit of 10000 attachments is reached (repeated identifiers)"),
+        std::string::npos)
+        << organisation->messages[0];
+}
+
+TEST_F(TreeAssemblyTest, ADeepChainOfUniqueIdentifiersIsAttachedWhole) {
+    std::string nodes;
+    for (int id = 1; id <= MAX_UNITS; ++id) {
+        nodes += std::to_string(id) + " " + std::to_string(id - 1) + "\n";
+    }
+    load(nodes);
+    EXPECT_EQ(attachments(), MAX_UNITS - 1);
+    EXPECT_EQ(organisation->records[MAX_UNITS - 1].parent, &organisation->records[MAX_UNITS - 2]);
+    EXPECT_TRUE(organisation->messages.empty());
+}
+
+TEST_F(TreeAssemblyTest, MissingNodesFileLeavesOneUnitWithIdentifierZero) {
+    organisation = std::make_unique<Organisation>();
+    organisation->load(missing("nodes.txt"), write("nodesD.txt", ""));
+    EXPECT_EQ(organisation->tree.root, &organisation->records[0]);
+    EXPECT_EQ(organisation->tree.nodes, organisation->table);
+    EXPECT_EQ(organisation->tree.count, static_cast<uint32_t>(MAX_UNITS));
+    EXPECT_EQ(attachments(), 0);
+    EXPECT_EQ(organisation->messages,
+              LoadMessages{missing("nodes.txt") + ": cannot be opened; no units were read"});
+}
+
+TEST_F(TreeAssemblyTest, AFullFileWithoutParentZeroHasNoRoot) {
+    std::string nodes;
+    for (int id = 1; id <= MAX_UNITS; ++id) {
+        nodes += std::to_string(id) + " " + std::to_string(id + 1) + "\n";
+    }
+    const std::string path = write("nodes.txt", nodes);
+    EXPECT_EQ(assemble(nodes), "no root");
+    EXPECT_EQ(attachments(), 0);
+    EXPECT_EQ(organisation->messages,
+              LoadMessages{path + ": no unit has parent 0, so there is no root and nothing is shown"});
+}
+
+TEST(ChooseRootTest, TakesTheFirstEntryWithParentZero) {
+    Node records[3];
+    Node* table[3] = {&records[0], &records[1], &records[2]};
+    records[0].parentId = 7;
+    records[1].id = 4;
+    records[2].id = 5;
+    UnitTree tree;
+    tree.nodes = table;
+    tree.count = 3;
+    chooseRoot(tree);
+    EXPECT_EQ(tree.root, &records[1]);
+
+    records[1].parentId = 7;
+    records[2].parentId = 7;
+    UnitTree rootless;
+    rootless.nodes = table;
+    rootless.count = 3;
+    chooseRoot(rootless);
+    EXPECT_EQ(rootless.root, nullptr);
+}
+
+TEST(OrganisationTest, TheUnitTableListsTheRecordsInOrderBeforeLoading) {
+    auto organisation = std::make_unique<Organisation>();
+    for (int i = 0; i < MAX_UNITS; ++i) {
+        ASSERT_EQ(organisation->table[i], &organisation->records[i]);
+    }
+    EXPECT_EQ(organisation->tree.nodes, nullptr);
+    EXPECT_EQ(organisation->tree.count, 0u);
+    EXPECT_EQ(organisation->tree.root, nullptr);
+}
+
+} // namespace
