@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/Theme.h"
+#include "report/Report.h"
 #include "scene/CGridSceneNode.h"
 #include "scene/Layout.h"
 #include "scene/LinkLines.h"
@@ -12,13 +13,12 @@
 
 using namespace irr;
 
-void computeScreenMetrics(FrameValues& frame, unsigned width, unsigned height) {
-    frame.screenWidth = static_cast<float>(width);
-    frame.screenHeight = static_cast<float>(height);
-    frame.buttonWidth = frame.screenWidth / 7.2f;
-    frame.buttonHeight = frame.screenHeight / 12.6f;
-    frame.buttonGap = (frame.screenWidth - 6.0f * frame.buttonWidth) / 7.0f;
-}
+namespace {
+
+// How long the outcome of an export stays under the action buttons.
+constexpr double STATUS_SECONDS = 6.0;
+
+} // namespace
 
 std::wstring frameRateCaption(const wchar_t* driverName, int fps) {
     return std::wstring(L"Varnok Engine [") + driverName + L"] fps: " + std::to_wstring(fps);
@@ -110,7 +110,7 @@ bool Application::startUp() {
 
 void Application::runFrame() {
     const core::dimension2du screen = driver->getScreenSize();
-    computeScreenMetrics(frame, screen.Width, screen.Height);
+    frame.screen = screenMetrics(screen.Width, screen.Height);
 
     driver->beginScene(true, true, video::SColor(0xff00000f));
     sceneManager->drawAll();
@@ -131,7 +131,10 @@ void Application::runFrame() {
     DrawWelcomeWindow(welcomePanel);
     DrawUnitDataWindow(unitDataPanel, pointer.CurrentUnit);
     DrawMultiUnitWindow(multiUnitPanel, selection);
-    DrawSummaryWindow(summaryFeed, selection, multiUnitPanel, frame.screenWidth);
+    DrawSummaryWindow(summaryFeed, selection, multiUnitPanel, frame.screen.screenWidth);
+    DrawSearchWindow(searchPanel, organisation->tree, orbit);
+    DrawFilterWindow(filterPanel, selection, organisation->tree, orbit);
+    carryOut(DrawActionButtons(frame.screen, actionStatus));
 
     writeCameraPosition(std::cout, rig.camera->getAbsolutePosition());
 
@@ -177,7 +180,36 @@ SceneMouse Application::sceneMouse() {
     scene.camera = &orbit;
     scene.pointer = &pointer;
     scene.flags.unitDataOpen = &unitDataPanel.open;
+    scene.flags.filterResultsShown = &filterPanel.resultsShown;
+    scene.flags.filterOpen = &filterPanel.open;
     return scene;
+}
+
+void Application::carryOut(ActionButton button) {
+    switch (button) {
+    case ActionButton::Search:
+        searchPanel.refreshUnitNames(organisation->tree);
+        searchPanel.open = !searchPanel.open;
+        break;
+    case ActionButton::Filter:
+        filterPanel.open = !filterPanel.open;
+        break;
+    case ActionButton::ExportReports: {
+        const ReportResult result = exportReport(selection);
+        actionStatus.text = reportStatusText(result);
+        actionStatus.failed = !result.written;
+        actionStatus.shownUntil = ImGui::GetTime() + STATUS_SECONDS;
+        if (!result.written) {
+            std::fprintf(stderr, "%s\n", actionStatus.text.c_str());
+        }
+        break;
+    }
+    case ActionButton::ReturnCamera:
+        ReturnCamera(orbit, organisation->tree);
+        break;
+    case ActionButton::None:
+        break;
+    }
 }
 
 void Application::updateCaption() {

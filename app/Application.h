@@ -2,7 +2,10 @@
 
 #include "app/IrrIMGUI.h"
 #include "model/UnitTree.h"
+#include "panels/ActionButtons.h"
+#include "panels/FilterWindow.h"
 #include "panels/MultiUnitWindow.h"
+#include "panels/SearchWindow.h"
 #include "panels/SummaryWindow.h"
 #include "panels/UnitDataWindow.h"
 #include "panels/WelcomeWindow.h"
@@ -32,11 +35,7 @@ class ISceneNode;
 
 // Values computed once per frame and read by several steps of it.
 struct FrameValues {
-    float screenWidth = 0.0f;
-    float screenHeight = 0.0f;
-    float buttonWidth = 0.0f;
-    float buttonHeight = 0.0f;
-    float buttonGap = 0.0f;
+    ScreenMetrics screen;
     irr::core::vector3df cameraPosition;
     float cameraDistance = 0.0f;
     bool mouseMoved = false;
@@ -44,9 +43,6 @@ struct FrameValues {
     int prevMouseY = 0;
     int lastFps = -1;
 };
-
-// Screen metrics of the frame: button sizes follow the screen size.
-void computeScreenMetrics(FrameValues& frame, unsigned width, unsigned height);
 
 // "Varnok Engine [<driver>] fps: <rate>".
 std::wstring frameRateCaption(const wchar_t* driverName, int fps);
@@ -69,6 +65,7 @@ class Application {
     void updateCaption();
     PointerInput readPointerInput() const;
     SceneMouse sceneMouse();
+    void carryOut(ActionButton button);
 
     std::unique_ptr<IrrIMGUI::CIMGUIEventReceiver> receiver;
     irr::IrrlichtDevice* device = nullptr;
@@ -88,4 +85,7 @@ class Application {
     UnitDataPanel unitDataPanel;
     MultiUnitPanel multiUnitPanel;
     SummaryFeed summaryFeed;
+    SearchPanel searchPanel;
+    FilterPanel filterPanel;
+    ActionStatus actionStatus;
 };

@@ -12,13 +12,17 @@
 
 using namespace irr;
 
-TEST(ScreenMetrics, ButtonSizesFollowTheScreen) {
-    FrameValues frame;
-    computeScreenMetrics(frame, 1280, 720);
-    EXPECT_FLOAT_EQ(frame.screenWidth, 1280.0f);
-    EXPECT_NEAR(frame.buttonWidth, 177.78f, 0.01f);
-    EXPECT_NEAR(frame.buttonHeight, 57.14f, 0.01f);
-    EXPECT_NEAR(frame.buttonGap, 1280.0f / 42.0f, 0.001f);
+TEST(ScreenMetrics, ButtonSizesAndPlacesFollowTheScreen) {
+    const ScreenMetrics metrics = screenMetrics(1280, 720);
+    EXPECT_FLOAT_EQ(metrics.screenWidth, 1280.0f);
+    EXPECT_NEAR(metrics.buttonWidth, 177.78f, 0.01f);
+    EXPECT_NEAR(metrics.buttonHeight, 57.14f, 0.01f);
+    EXPECT_NEAR(metrics.buttonGap, 1280.0f / 42.0f, 0.001f);
+    EXPECT_NEAR(actionButtonX(metrics), 1071.75f, 0.01f);
+    const float tops[] = {642.86f, 585.71f, 528.57f, 471.43f};
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_NEAR(actionButtonY(metrics, n), tops[n - 1], 0.01f) << "button " << n;
+    }
 }
 
 TEST(Caption, JoinsDriverNameAndRateWithoutExtraText) {
