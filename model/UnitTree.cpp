@@ -1,14 +1,24 @@
 #include "model/UnitTree.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// Repeated identifiers along a chain multiply the attachments; this many are plenty for any file
-// with unique identifiers and small repetitions, and keep every input quick.
-constexpr int ATTACHMENT_BUDGET = 10 * MAX_UNITS;
+// Repeated identifiers make a record reachable along several routes, and every walk over the tree
+// (layout, link lines) places it once per route; this many placements are plenty for any file with
+// unique identifiers and small repetitions, and keep every input quick.
+constexpr uint64_t PLACEMENT_BUDGET = 10 * MAX_UNITS;
 // Refusals of one kind reported one by one before the rest are only counted.
 constexpr int REPORTED_REFUSALS = 10;
+
+// Counts beyond the budget only need to stay beyond it, and two capped counts multiply without overflow.
+uint64_t capped(uint64_t count) {
+    return std::min(count, PLACEMENT_BUDGET + 1);
+}
 
 class TreeAssembly {
   public:
@@ -19,6 +29,8 @@ class TreeAssembly {
     }
 
     void attachBelow(Node* node) {
+        routes_[node] = 1;
+        placements_ = 1;
         pathIds_.insert(node->id);
         attachChildren(node);
         pathIds_.erase(node->id);
@@ -37,23 +49,41 @@ class TreeAssembly {
                 continue;
             }
             // The same identifier higher up the path means a cycle of parent identifiers (or an
-            // identifier-0 unit meeting the unfilled records); following it would never end.
-            if (pathIds_.count(candidate->id) > 0) {
+            // identifier-0 unit meeting the unfilled records); following it would never end. Attachments
+            // made along different paths can close a cycle that no single path shows, so a unit
+            // attached earlier must not already lie above this one.
+            const std::pair<const Node*, const Node*> attachment{candidate, node};
+            bool closesCycle = pathIds_.count(candidate->id) > 0 || knownCycles_.count(attachment) > 0;
+            RoutesBelow below;
+            if (!closesCycle) {
+                below = routesBelow(candidate);
+                // The structure only grows, so a unit once above stays above.
+                if (below.each.count(node) > 0) {
+                    knownCycles_.insert(attachment);
+                    closesCycle = true;
+                }
+            }
+            if (closesCycle) {
                 if (++cycleRefusals_ <= REPORTED_REFUSALS) {
                     report(unitText(candidate) + " not attached below " + unitText(node) + ": " +
                            unitText(candidate) + " is already above it (a cycle of parent identifiers)");
                 }
                 continue;
             }
-            if (attachments_ == ATTACHMENT_BUDGET) {
+            const uint64_t nodeRoutes = routes_[node];
+            const uint64_t added = capped(nodeRoutes * below.total);
+            if (placements_ + added > PLACEMENT_BUDGET) {
                 budgetSpent_ = true;
                 report(unitText(candidate) + " below " + unitText(node) +
-                       " and everything after it not attached: " + "the limit of " +
-                       std::to_string(ATTACHMENT_BUDGET) + " attachments is reached (repeated identifiers)");
+                       " and everything after it not attached: the tree would place more than " +
+                       std::to_string(PLACEMENT_BUDGET) + " units (repeated identifiers)");
                 return;
             }
             node->addChild(candidate);
-            ++attachments_;
+            placements_ += added;
+            for (const auto& [descendant, routes] : below.each) {
+                routes_[descendant] = capped(routes_[descendant] + nodeRoutes * routes);
+            }
             if (node == tree_.root) {
                 rootChildIds_.insert(candidate->id);
             }
@@ -61,6 +91,41 @@ class TreeAssembly {
             attachChildren(candidate);
             pathIds_.erase(candidate->id);
         }
+    }
+
+    // Routes from a unit down to itself and to each unit below it, as attached so far.
+    struct RoutesBelow {
+        std::unordered_map<const Node*, uint64_t> each;
+        uint64_t total = 0;
+    };
+
+    // Counted in topological order, so each unit passes on its routes once.
+    static RoutesBelow routesBelow(const Node* top) {
+        std::vector<const Node*> order;
+        std::unordered_set<const Node*> seen;
+        postOrder(top, seen, order);
+        RoutesBelow below;
+        below.each[top] = 1;
+        for (auto unit = order.rbegin(); unit != order.rend(); ++unit) {
+            const uint64_t routes = below.each[*unit];
+            below.total = capped(below.total + routes);
+            for (int32_t j = 0; j < (*unit)->childCount; ++j) {
+                uint64_t& childRoutes = below.each[(*unit)->children[j]];
+                childRoutes = capped(childRoutes + routes);
+            }
+        }
+        return below;
+    }
+
+    static void postOrder(const Node* unit, std::unordered_set<const Node*>& seen,
+                          std::vector<const Node*>& order) {
+        seen.insert(unit);
+        for (int32_t j = 0; j < unit->childCount; ++j) {
+            if (seen.count(unit->children[j]) == 0) {
+                postOrder(unit->children[j], seen, order);
+            }
+        }
+        order.push_back(unit);
     }
 
     static std::string unitText(const Node* node) { return "unit " + std::to_string(node->id); }
@@ -71,11 +136,20 @@ class TreeAssembly {
         }
     }
 
+    struct PairHash {
+        std::size_t operator()(const std::pair<const Node*, const Node*>& pair) const {
+            return std::hash<const Node*>()(pair.first) * 31 + std::hash<const Node*>()(pair.second);
+        }
+    };
+
     const UnitTree& tree_;
     LoadMessages* messages_;
     std::unordered_set<int32_t> rootChildIds_;
     std::unordered_set<int32_t> pathIds_;
-    int attachments_ = 0;
+    // Routes from the top of the build down to each attached unit; a walk places a unit once per route.
+    std::unordered_map<const Node*, uint64_t> routes_;
+    std::unordered_set<std::pair<const Node*, const Node*>, PairHash> knownCycles_;
+    uint64_t placements_ = 0;
     int cycleRefusals_ = 0;
     bool budgetSpent_ = false;
 };

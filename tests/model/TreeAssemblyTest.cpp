@@ -1,6 +1,7 @@
 #include "DataFileFixture.h"
 
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -16,6 +17,16 @@ class TreeAssemblyTest : public DataFileTest {
     std::string assemble(const std::string& nodesText) {
         load(nodesText);
         return organisation->tree.root ? shape(organisation->tree.root) : "no root";
+    }
+
+    // Units a full walk from the root places (as the layout does, once per child slot), counting no
+    // further than limit so that a faulty tree cannot hang the test.
+    static int placements(const Node* node, int limit) {
+        int placed = 1;
+        for (int32_t i = 0; i < node->childCount && placed <= limit; ++i) {
+            placed += placements(node->children[i], limit - placed);
+        }
+        return placed;
     }
 
     int attachments() const {
@@ -61,6 +72,12 @@ TEST_F(TreeAssemblyTest, AttachesByIdentifierDepthFirstInFileOrder) {
          "1 0 2 1 3 2 4 3 3 4",
          "1[2[3[4]]]",
          {"unit 3 not attached below unit 4: unit 3 is already above it (a cycle of parent identifiers)"}},
+        {"three-cycle closed by attachments made along different paths",
+         "1 0 2 1 10 2 20 2 30 2 10 30 20 10 30 20",
+         "1[2[10[20[30[10]]] 20[30[10]] 30[10]]]",
+         {"unit 10 not attached below unit 30: unit 10 is already above it (a cycle of parent identifiers)",
+          "unit 20 not attached below unit 10: unit 20 is already above it (a cycle of parent identifiers)",
+          "unit 20 not attached below unit 10: unit 20 is already above it (a cycle of parent identifiers)"}},
     };
     for (const TreeCase& test : cases) {
         SCOPED_TRACE(test.name);
@@ -99,21 +116,38 @@ TEST_F(TreeAssemblyTest, IdentifierZeroBelowTheRootsChildrenStopsAtTheUnfilledRe
     EXPECT_EQ(messages[10], "... and 987 more units not attached because they would close a cycle");
 }
 
-TEST_F(TreeAssemblyTest, RepeatedIdentifiersAlongAChainStopAtTheAttachmentBudget) {
+TEST_F(TreeAssemblyTest, RepeatedIdentifiersAlongAChainStopAtThePlacementBudget) {
     // Two records for every identifier from 3 to 42 below its predecessor: about 2^40 attachments as
-    // designed.
+    // designed, and far more placements by a walk over them.
     std::string nodes = "1 0 2 1";
     for (int id = 3; id <= 42; ++id) {
         const std::string pair = " " + std::to_string(id) + " " + std::to_string(id - 1);
         nodes += pair + pair;
     }
     load(nodes);
-    EXPECT_EQ(attachments(), 10 * MAX_UNITS);
+    const int placed = placements(organisation->tree.root, 10 * MAX_UNITS);
+    EXPECT_LE(placed, 10 * MAX_UNITS);
+    EXPECT_GT(placed, 5 * MAX_UNITS) << "the budget should be spent, not refused early";
     ASSERT_EQ(organisation->messages.size(), 1u);
-    EXPECT_NE(
-        organisation->messages[0].find("the limit of 10000 attachments is reached (repeated identifiers)"),
-        std::string::npos)
+    EXPECT_NE(organisation->messages[0].find("not attached: the tree would place more than 10000 units"),
+              std::string::npos)
         << organisation->messages[0];
+}
+
+// Identifiers from a small range repeat and form cycles of every length; whatever comes of it, a walk
+// over the tree must end within the budget.
+TEST_F(TreeAssemblyTest, AnyFileGivesATreeThatAWalkFinishes) {
+    std::mt19937 random(20240611);
+    for (const int idRange : {3, 8, 30, 200}) {
+        SCOPED_TRACE("identifiers 1 to " + std::to_string(idRange));
+        std::uniform_int_distribution<int> anyId(1, idRange);
+        std::string nodes = "1 0";
+        for (int i = 1; i < MAX_UNITS; ++i) {
+            nodes += " " + std::to_string(anyId(random)) + " " + std::to_string(anyId(random));
+        }
+        load(nodes);
+        EXPECT_LE(placements(organisation->tree.root, 10 * MAX_UNITS), 10 * MAX_UNITS);
+    }
 }
 
 TEST_F(TreeAssemblyTest, ADeepChainOfUniqueIdentifiersIsAttachedWhole) {
