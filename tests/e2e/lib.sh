@@ -92,3 +92,43 @@ wait_camera_still() {
     done
     fail "the camera never came to rest"
 }
+
+# Pixels of the window region "w h x y" as ImageMagick text, saved to $WORK/region.txt.
+region_pixels() {
+    import -window "$WINDOW" -crop "${1}x${2}+${3}+${4}" +repage -depth 8 txt:- >"$WORK/region.txt"
+}
+
+# Window coordinates "x y" of the first pixel of colour $5 (hex, like 213D6B) in region "w h x y".
+find_colour() {
+    region_pixels "$1" "$2" "$3" "$4"
+    local match
+    match=$(grep -m1 -i "#$5" "$WORK/region.txt" | cut -d: -f1)
+    [ -n "$match" ] || return 1
+    echo "$((${match%,*} + $3)) $((${match#*,} + $4))"
+}
+
+click_at() {
+    xdotool mousemove --window "$WINDOW" "$1" "$2"
+    sleep 0.2
+    xdotool click 1
+    sleep 0.4
+}
+
+# Closes the Welcome window with its "Got it!" button, the theme-coloured button in its area.
+dismiss_welcome() {
+    local button
+    button=$(find_colour 500 340 0 0 213D6B) || fail "no \"Got it!\" button"
+    click_at $((${button% *} + 10)) $((${button#* } + 4))
+}
+
+# Clicks action button n (1 "Search", 2 "Filter", 3 "Export Reports", 4 "Return camera") of the
+# 1080 x 603 window.
+click_action() {
+    local height=$((603 * 10 / 126))
+    click_at 980 $((603 - 20 - $1 * height + height / 2))
+}
+
+# Number of pixels that differ noticeably between two images.
+differing_pixels() {
+    compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 || true
+}
