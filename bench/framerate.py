@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Frame rate, start-up time and peak memory of the real viewer on a display.
+
+The viewer flushes one camera line per frame to standard output; the gaps between the moments those lines
+arrive through the pipe are the frame times. Each organisation folder is run several times in one session:
+a warm-up, a stretch at the start view with the pointer outside the window, then a stretch of CTRL +
+right-drag orbiting driven by one xdotool process. Peak memory is the viewer's VmHWM just before it is
+asked to close.
+"""
+
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+CAMERA_LINE = re.compile(r"^-?[0-9.e+-]+ -?[0-9.e+-]+ -?[0-9.e+-]+$")
+WARM_UP = 1.5
+STRETCH = 4.0
+ORBIT_LEFT, ORBIT_RIGHT, ORBIT_Y, ORBIT_STEP, ORBIT_PAUSE = 380, 700, 340, 8, 0.03
+
+
+class Viewer:
+    """The viewer with a thread that stamps every camera line as it arrives."""
+
+    def __init__(self, binary, folder):
+        self.stamps = []
+        self.log = []
+        self.lock = threading.Lock()
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([binary], cwd=folder, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True, bufsize=1)
+        threading.Thread(target=self._read, daemon=True).start()
+        threading.Thread(target=self._read_log, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            now = time.monotonic()
+            if CAMERA_LINE.match(line.strip()):
+                with self.lock:
+                    self.stamps.append(now)
+
+    def _read_log(self):
+        for line in self.process.stderr:
+            self.log.append(line.strip())
+
+    def frames_between(self, start, end):
+        with self.lock:
+            inside = [t for t in self.stamps if start <= t <= end]
+        return [b - a for a, b in zip(inside, inside[1:])]
+
+    def first_frame(self, limit=60.0):
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            with self.lock:
+                if self.stamps:
+                    return self.stamps[0] - self.started
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.005)
+        raise RuntimeError("the viewer drew no frame")
+
+    def peak_memory_kib(self):
+        with open(f"/proc/{self.process.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        raise RuntimeError("no VmHWM line")
+
+    def renderer(self):
+        for line in self.log:
+            if "Mesa" in line or "NVIDIA" in line or "AMD" in line:
+                return line
+        return "unknown renderer"
+
+
+def find_window(limit=30.0):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--name", "Varnok"],
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise RuntimeError("no viewer window")
+
+
+def orbit_script(window, seconds):
+    """One xdotool command line that holds CTRL and the right button and sweeps the pointer."""
+    words = ["xdotool", "mousemove", "--window", window, str(ORBIT_LEFT), str(ORBIT_Y),
+             "keydown", "ctrl", "mousedown", "3"]
+    x, step, elapsed = ORBIT_LEFT, ORBIT_STEP, 0.0
+    while elapsed < seconds:
+        x += step
+        if x <= ORBIT_LEFT or x >= ORBIT_RIGHT:
+            step = -step
+        words += ["mousemove", "--window", window, str(x), str(ORBIT_Y), "sleep", str(ORBIT_PAUSE)]
+        elapsed += ORBIT_PAUSE
+    return words + ["mouseup", "3", "keyup", "ctrl"]
+
+
+def fps(frame_times):
+    if not frame_times:
+        return 0.0
+    return 1.0 / statistics.median(frame_times)
+
+
+def measure(binary, close_window, folder):
+    subprocess.run(["xdotool", "mousemove", "1270", "790"], check=True)
+    viewer = Viewer(binary, folder)
+    try:
+        first_frame = viewer.first_frame()
+        window = find_window()
+        time.sleep(WARM_UP)
+        start = time.monotonic()
+        time.sleep(STRETCH)
+        still = viewer.frames_between(start, time.monotonic())
+
+        # The first half second of the sweep is left out: the drag is still being taken up.
+        start = time.monotonic() + 0.5
+        subprocess.run(orbit_script(window, STRETCH + 0.5), check=True)
+        orbiting = viewer.frames_between(start, time.monotonic())
+
+        peak = viewer.peak_memory_kib()
+        subprocess.run([close_window, window], check=True)
+        viewer.process.wait(timeout=30)
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+            viewer.process.wait()
+    return {"still": fps(still), "orbit": fps(orbiting), "first": first_frame, "peak": peak / 1024.0,
+            "renderer": viewer.renderer()}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("varnok")
+    parser.add_argument("close_window")
+    parser.add_argument("units", help="working folder with the full organisation")
+    parser.add_argument("empty", help="working folder with an empty organisation")
+    parser.add_argument("--runs", type=int, default=3)
+    args = parser.parse_args()
+
+    results = {"units": [], "empty": []}
+    for run in range(args.runs):
+        for name in ("units", "empty"):
+            result = measure(args.varnok, args.close_window, getattr(args, name))
+            results[name].append(result)
+            print(f"run {run + 1} {name:5}: start view {result['still']:6.1f} fps, orbiting "
+                  f"{result['orbit']:6.1f} fps, first frame {result['first']:5.2f} s, "
+                  f"peak {result['peak']:6.1f} MiB", file=sys.stderr)
+
+    def median(name, key):
+        return statistics.median(r[key] for r in results[name])
+
+    print(f"Varnok at 1080 x 603, {results['units'][0]['renderer']}; medians of {args.runs} runs")
+    print(f"{'':22}{'start view':>12}{'orbiting':>12}{'first frame':>14}{'peak memory':>14}")
+    for name, label in (("units", "organisation"), ("empty", "empty organisation")):
+        print(f"{label:22}{median(name, 'still'):8.1f} fps{median(name, 'orbit'):8.1f} fps"
+              f"{median(name, 'first'):12.2f} s{median(name, 'peak'):10.1f} MiB")
+    still_ratio = median("empty", "still") / max(median("units", "still"), 1e-9)
+    orbit_ratio = median("empty", "orbit") / max(median("units", "orbit"), 1e-9)
+    print(f"{'frame time ratio':22}{still_ratio:8.2f} x  {orbit_ratio:8.2f} x")
+
+
+if __name__ == "__main__":
+    main()
