@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Typing a unit's name in the Search window and pressing "Search" glides the camera to that unit.
+set -euo pipefail
+source "$2/tests/e2e/lib.sh"
+e2e_init "$@"
+use_data tests/e2e/data/pair/nodes.txt tests/e2e/data/pair/nodesD.txt
+start_viewer
+wait_for_frames
+dismiss_welcome
+
+# Close to the root, a flight to its child, 21 units away, eases the distance out to 500.
+xdotool mousemove --window "$WINDOW" 700 450
+xdotool click --repeat 60 --delay 10 4
+wait_camera_still
+
+click_action 1
+# The Search window stands at (0, 22): the name field is its second row, the button its third.
+click_at 100 79
+xdotool type --delay 60 "Sales"
+xdotool key Return
+sleep 0.3
+click_at 30 102
+wait_camera_still
+[ "$(camera_distance "20.4623 -4.72398 0")" = "500.0" ] ||
+    fail "after searching \"Sales\" the camera is $(camera_distance "20.4623 -4.72398 0") from the unit"
+
+close_viewer || fail "closing the window exited with $?"
