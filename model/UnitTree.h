@@ -18,7 +18,8 @@ struct UnitTree {
     // The unit whose sphere this is, or null.
     Node* findBySceneNode(const irr::scene::ISceneNode* sceneNode) const;
 
-    // Attaches, depth first in unit-table order, every record whose parentId is node's id.
+    // Attaches, depth first in unit-table order, every record whose parentId is node's id. What it
+    // builds has no cycle, and a walk over it from node places at most 10 * MAX_UNITS units.
     void buildTree(Node* node, LoadMessages* messages = nullptr);
 
     // Gives every unit a copy of the nodesD.txt record with its identifier.
