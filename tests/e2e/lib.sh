@@ -116,8 +116,12 @@ click_at() {
 
 # Closes the Welcome window with its "Got it!" button, the theme-coloured button in its area.
 dismiss_welcome() {
-    local button
-    button=$(find_colour 500 340 0 0 213D6B) || fail "no \"Got it!\" button"
+    local button=""
+    for _ in $(seq 40); do
+        button=$(find_colour 500 340 0 0 213D6B) && break
+        sleep 0.5
+    done
+    [ -n "$button" ] || fail "no \"Got it!\" button"
     click_at $((${button% *} + 10)) $((${button#* } + 4))
 }
 
