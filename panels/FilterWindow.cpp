@@ -3,7 +3,7 @@
 #include "model/UnitTree.h"
 #include "panels/GuiCompat.h"
 #include "panels/TabStrip.h"
-#include "panels/UnitFields.h"
+#include "panels/UnitFieldRows.h"
 #include "scene/OrbitCamera.h"
 #include "scene/Selection.h"
 
@@ -53,15 +53,7 @@ void drawResultEntry(FilterPanel& panel, Node& unit, OrbitCamera& camera) {
     }
     ImGui::Columns(2, "filterdata", true);
     const UnitFieldTexts values = unitFieldTexts(unit, DollarSign::Omit);
-    for (int row = 0; row < UNIT_FIELD_COUNT; ++row) {
-        if (ImGui::Selectable(UNIT_FIELD_LABELS[row], row == panel.selectedRow,
-                              ImGuiSelectableFlags_SpanAllColumns)) {
-            panel.selectedRow = row;
-        }
-        ImGui::NextColumn();
-        ImGui::TextUnformatted(values[row].c_str());
-        ImGui::NextColumn();
-    }
+    DrawUnitFieldRows(values, panel.selectedRow);
     ImGui::Spacing();
     ImGui::Columns(1, nullptr, true);
     if (ImGui::Button("GoTo", ImVec2(50.0f, 20.0f)) && unit.sceneNode != nullptr) {

@@ -1,7 +1,7 @@
 #include "panels/UnitDataWindow.h"
 
 #include "panels/GuiCompat.h"
-#include "panels/UnitFields.h"
+#include "panels/UnitFieldRows.h"
 
 #include <imgui.h>
 
@@ -19,14 +19,6 @@ void DrawUnitDataWindow(UnitDataPanel& panel, const Node* currentUnit) {
     }
     ImGui::Columns(2, "singleUnitData", true);
     const UnitFieldTexts values = unitFieldTexts(*currentUnit, DollarSign::Omit);
-    for (int row = 0; row < UNIT_FIELD_COUNT; ++row) {
-        if (ImGui::Selectable(UNIT_FIELD_LABELS[row], row == panel.selectedRow,
-                              ImGuiSelectableFlags_SpanAllColumns)) {
-            panel.selectedRow = row;
-        }
-        ImGui::NextColumn();
-        ImGui::TextUnformatted(values[row].c_str());
-        ImGui::NextColumn();
-    }
+    DrawUnitFieldRows(values, panel.selectedRow);
     ImGui::End();
 }

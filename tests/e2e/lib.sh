@@ -136,3 +136,21 @@ click_action() {
 differing_pixels() {
     compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 || true
 }
+
+# Wheel forward sixty notches over the scene: the camera comes to about 200 units from the root.
+zoom_to_root() {
+    xdotool mousemove --window "$WINDOW" 700 450
+    xdotool click --repeat 60 --delay 10 4
+    wait_camera_still
+}
+
+# Window coordinates "x y" of the child unit of the two-unit fixture: after zoom_to_root it is the
+# rightmost blue sphere near the root at the centre.
+find_child_unit() {
+    region_pixels 400 200 340 200
+    awk -F'[ ,:()]+' 'NR > 1 && $5 > 150 && $3 < 120 && $1 > x { x = $1; y = $2 }
+        END { if (x > 220) print x + 340 - 3, y + 200 }' "$WORK/region.txt"
+}
+
+# Position of the two-unit fixture's child unit: a leaf on the first ring, at azimuth 0.
+PAIR_CHILD="20.4623 -4.72398 0"

@@ -8,9 +8,7 @@ start_viewer
 wait_for_frames
 dismiss_welcome
 
-xdotool mousemove --window "$WINDOW" 700 450
-xdotool click --repeat 60 --delay 10 4
-wait_camera_still
+zoom_to_root
 root_before=$(pixel 540 301)
 
 click_action 2

@@ -34,17 +34,13 @@ wait_camera_still
 
 # Zoom in until the child unit is large enough to hit, find it on screen to the right of the root at the
 # centre, and click it. The only child of the root stands at (20.46, -4.72, 0).
-xdotool click --repeat 60 --delay 10 4
-wait_camera_still
-screenshot "$WORK/zoomed.png"
-convert "$WORK/zoomed.png" -crop 400x200+340+200 +repage txt:- >"$WORK/zoomed.txt"
-target=$(awk -F'[ ,:()]+' 'NR > 1 && $5 > 150 && $3 < 120 && $1 > x { x = $1; y = $2 }
-    END { if (x > 220) print x + 340 - 3, y + 200 }' "$WORK/zoomed.txt")
+zoom_to_root
+target=$(find_child_unit)
 [ -n "$target" ] || fail "the child unit is not on screen"
 xdotool mousemove --window "$WINDOW" ${target% *} ${target#* } click 1
 wait_camera_still
-[ "$(camera_distance "20.4623 -4.72398 0")" = "500.0" ] ||
-    fail "after clicking the child the camera is $(camera_distance "20.4623 -4.72398 0") from it"
+[ "$(camera_distance "$PAIR_CHILD")" = "500.0" ] ||
+    fail "after clicking the child the camera is $(camera_distance "$PAIR_CHILD") from it"
 [ "$(camera_distance)" != "500.0" ] || fail "the camera stayed around the root"
 
 close_viewer || fail "closing the window exited with $?"

@@ -11,12 +11,8 @@ wait_for_frames
 dismiss_welcome
 
 # Zoom in so the child unit, right of the root at the centre, is large enough to hit.
-xdotool mousemove --window "$WINDOW" 700 450
-xdotool click --repeat 60 --delay 10 4
-wait_camera_still
-region_pixels 400 200 340 200
-child=$(awk -F'[ ,:()]+' 'NR > 1 && $5 > 150 && $3 < 120 && $1 > x { x = $1; y = $2 }
-    END { if (x > 220) print x + 340 - 3, y + 200 }' "$WORK/region.txt")
+zoom_to_root
+child=$(find_child_unit)
 [ -n "$child" ] || fail "the child unit is not on screen"
 root="540 301"
 

@@ -9,9 +9,7 @@ wait_for_frames
 dismiss_welcome
 
 # Close to the root, a flight to its child, 21 units away, eases the distance out to 500.
-xdotool mousemove --window "$WINDOW" 700 450
-xdotool click --repeat 60 --delay 10 4
-wait_camera_still
+zoom_to_root
 
 click_action 1
 # The Search window stands at (0, 22): the name field is its second row, the button its third.
@@ -21,7 +19,7 @@ xdotool key Return
 sleep 0.3
 click_at 30 102
 wait_camera_still
-[ "$(camera_distance "20.4623 -4.72398 0")" = "500.0" ] ||
-    fail "after searching \"Sales\" the camera is $(camera_distance "20.4623 -4.72398 0") from the unit"
+[ "$(camera_distance "$PAIR_CHILD")" = "500.0" ] ||
+    fail "after searching \"Sales\" the camera is $(camera_distance "$PAIR_CHILD") from the unit"
 
 close_viewer || fail "closing the window exited with $?"
