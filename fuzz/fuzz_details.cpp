@@ -1,0 +1,116 @@
+// nodesD.txt through loadDetails, over a unit table whose identifiers include 0, repeats and the 32-bit
+// extremes.
+//
+// Beyond not crashing or hanging, every input must keep these properties:
+// - each unit holds a copy of the last record of plain line-by-line formatted extraction whose identifier
+//   has its 32 bits, with underscores in the name and the head turned into spaces, and units without such
+//   a record hold nothing;
+// - one message says where reading stopped exactly when a line failed and anything but white space was
+//   left from it on.
+
+#include "FuzzSupport.h"
+
+#include <cstdint>
+#include <cstring>
+#include <locale>
+#include <sstream>
+#include <unordered_map>
+
+namespace {
+
+// Built once: loadDetails reads only the identifiers, and every run takes back the details it gave out.
+struct UnitTable {
+    UnitTable() {
+        constexpr int32_t SPECIAL_IDS[] = {INT32_MAX, INT32_MIN, -1, 7};
+        constexpr int SPECIAL_COUNT = sizeof SPECIAL_IDS / sizeof SPECIAL_IDS[0];
+        for (int i = 0; i < MAX_UNITS; ++i) {
+            organisation.records[i].id =
+                i < MAX_UNITS - SPECIAL_COUNT ? i : SPECIAL_IDS[i - (MAX_UNITS - SPECIAL_COUNT)];
+        }
+        organisation.tree.nodes = organisation.table;
+        organisation.tree.count = MAX_UNITS;
+    }
+
+    Organisation organisation;
+};
+
+struct PlainReading {
+    std::unordered_map<uint32_t, UnitDetails> lastRecords;
+    bool stoppedEarly = false;
+};
+
+void spacesForUnderscores(std::string& text) {
+    for (char& c : text) {
+        c = c == '_' ? ' ' : c;
+    }
+}
+
+PlainReading readPlainly(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    PlainReading reading;
+    size_t lineStart = 0;
+    while (lineStart < bytes.size()) {
+        const size_t newline = bytes.find('\n', lineStart);
+        const size_t lineEnd = newline == std::string_view::npos ? bytes.size() : newline;
+        const std::string line(bytes.substr(lineStart, lineEnd - lineStart));
+        std::istringstream fields(line);
+        fields.imbue(std::locale::classic());
+        UnitDetails details;
+        if (!(fields >> details.id >> details.name >> details.head >> details.staff >> details.budget >>
+              details.expenses >> details.income >> details.loss >> details.description >>
+              details.keyAchievements)) {
+            reading.stoppedEarly = !isBlank(bytes.substr(lineStart));
+            break;
+        }
+        spacesForUnderscores(details.name);
+        spacesForUnderscores(details.head);
+        reading.lastRecords[details.id] = details;
+        lineStart = newline == std::string_view::npos ? bytes.size() : newline + 1;
+    }
+    return reading;
+}
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool sameDetails(const UnitDetails& a, const UnitDetails& b) {
+    return a.id == b.id && a.name == b.name && a.head == b.head && a.staff == b.staff &&
+           sameBits(a.budget, b.budget) && sameBits(a.expenses, b.expenses) && sameBits(a.income, b.income) &&
+           sameBits(a.loss, b.loss) && a.description == b.description &&
+           a.keyAchievements == b.keyAchievements;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static InputFile input("nodesD.txt");
+    static UnitTable table;
+    Organisation& organisation = table.organisation;
+    LoadMessages messages;
+    const std::string& path = input.write(data, size);
+    organisation.tree.loadDetails(path, &messages);
+
+    const PlainReading reading = readPlainly(data, size);
+    for (const Node* unit : organisation.table) {
+        const auto expected = reading.lastRecords.find(static_cast<uint32_t>(unit->id));
+        if (expected == reading.lastRecords.end()) {
+            require(unit->details == nullptr, "a unit without a record of its identifier has no details");
+        } else {
+            require(unit->details != nullptr, "a unit with a record of its identifier has details");
+            require(sameDetails(*unit->details, expected->second),
+                    "a unit holds the last record of its identifier, as plain extraction reads it");
+        }
+    }
+    requireReadableMessages(messages);
+    require(messages.size() == (reading.stoppedEarly ? 1u : 0u),
+            "one message exactly when reading stopped before the end");
+    if (!messages.empty()) {
+        require(startsWith(messages.front(), path + ", line "), "the message names the file and the line");
+    }
+    // The next run starts without details, and libFuzzer's leak check sees this run free what it allocated.
+    for (Node& record : organisation.records) {
+        record.details.reset();
+    }
+    return 0;
+}

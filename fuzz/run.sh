@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Fuzzes the two data-file readers with libFuzzer, one after the other, for the given number of seconds
+# each (default 60), and fails when either finds a crash, a broken property, a leak or a hang.
+#
+#   fuzz/run.sh [seconds] [more libFuzzer options, e.g. -runs=10000000]
+#
+# The corpus grows in build-fuzz/corpus/<reader>, seeded from fuzz/corpus/<reader>; an input that fails
+# is saved in build-fuzz/artifacts/<reader>/ and can be replayed with build-fuzz/fuzz/fuzz_<reader> <file>.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+seconds=${1:-60}
+shift || true
+build=${VARNOK_FUZZ_BUILD:-$root/build-fuzz}
+
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_FUZZ=ON \
+    >/dev/null
+cmake --build "$build" --target fuzz_nodes fuzz_details -j2 >/dev/null
+
+# A nodes.txt of more than 1000 short pairs needs about 4000 bytes; nodesD.txt lines need far fewer.
+declare -A max_len=([nodes]=8192 [details]=4096)
+failed=0
+for reader in nodes details; do
+    corpus=$build/corpus/$reader
+    artifacts=$build/artifacts/$reader
+    log=$build/fuzz-$reader.log
+    rm -rf "$artifacts"
+    mkdir -p "$corpus" "$artifacts"
+    status=0
+    "$build/fuzz/fuzz_$reader" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -max_len="${max_len[$reader]}" -dict="$root/fuzz/$reader.dict" -print_final_stats=1 \
+        -artifact_prefix="$artifacts/" "$@" "$corpus" "$root/fuzz/corpus/$reader" >"$log" 2>&1 || status=$?
+    runs=$(awk '/stat::number_of_executed_units:/ { print $2 }' "$log")
+    rate=$(awk '/stat::average_exec_per_sec:/ { print $2 }' "$log")
+    found=$(find "$artifacts" -type f | wc -l)
+    echo "fuzz_$reader: ${runs:-?} executions (${rate:-?}/s), $found failing inputs, exit code $status"
+    if [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
+        failed=1
+        grep -E "ERROR|property broken|SUMMARY|Test unit written" "$log" | head -n 20 >&2 || true
+        echo "full output: $log" >&2
+    fi
+done
+exit $failed
