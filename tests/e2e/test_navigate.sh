@@ -7,6 +7,7 @@ e2e_init "$@"
 use_data tests/e2e/data/pair/nodes.txt tests/e2e/data/pair/nodesD.txt
 start_viewer
 wait_for_frames
+wait_camera_still
 
 [ "$(last_camera_line)" = "795.609 -454.404 -1777.79" ] || fail "initial camera line is $(last_camera_line)"
 [ "$(camera_distance)" = "2000.0" ] || fail "initial distance is $(camera_distance)"
