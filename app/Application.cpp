@@ -24,7 +24,8 @@ std::wstring frameRateCaption(const wchar_t* driverName, int fps) {
     return std::wstring(L"Varnok Engine [") + driverName + L"] fps: " + std::to_wstring(fps);
 }
 
-Application::Application() : organisation(std::make_unique<Organisation>()) {}
+Application::Application(ApplicationOptions options)
+    : options(options), organisation(std::make_unique<Organisation>()) {}
 
 Application::~Application() = default;
 
@@ -101,7 +102,8 @@ bool Application::startUp() {
     welcomePanel.warnings.insert(welcomePanel.warnings.end(), fontNotices.begin(), fontNotices.end());
 
     if (Node* root = organisation->tree.root) {
-        LayoutUnit(root, driver, sceneManager, core::vector3df(0, 0, 0), core::vector3df(0, 0, 0));
+        const SphereStyle style{textures.PlainTexture, options.sphereDetail};
+        LayoutUnit(root, sceneManager, style, core::vector3df(0, 0, 0), core::vector3df(0, 0, 0));
     }
     centreOnOrigin(orbit, rig);
     welcomePanel.open = true;

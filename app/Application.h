@@ -10,6 +10,7 @@
 #include "panels/UnitDataWindow.h"
 #include "panels/WelcomeWindow.h"
 #include "scene/ColourTextures.h"
+#include "scene/Layout.h"
 #include "scene/OrbitCamera.h"
 #include "scene/Picking.h"
 #include "scene/Selection.h"
@@ -47,10 +48,15 @@ struct FrameValues {
 // "Varnok Engine [<driver>] fps: <rate>".
 std::wstring frameRateCaption(const wchar_t* driverName, int fps);
 
+// Settings fixed in code; the program itself always runs with the defaults.
+struct ApplicationOptions {
+    SphereDetail sphereDetail = SphereDetail::Adaptive;
+};
+
 // The whole program: start-up, the frame loop and shutdown.
 class Application {
   public:
-    Application();
+    explicit Application(ApplicationOptions options = {});
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
     ~Application();
@@ -67,6 +73,7 @@ class Application {
     SceneMouse sceneMouse();
     void carryOut(ActionButton button);
 
+    ApplicationOptions options;
     std::unique_ptr<IrrIMGUI::CIMGUIEventReceiver> receiver;
     irr::IrrlichtDevice* device = nullptr;
     IrrIMGUI::IIMGUIHandle* gui = nullptr;

@@ -1,5 +1,6 @@
 #include "scene/Layout.h"
 
+#include "scene/CUnitSphereSceneNode.h"
 #include "scene/ColourTextures.h"
 
 #include <irrlicht.h>
@@ -73,10 +74,16 @@ float RingRadiusFor(int childCount) {
 }
 
 bool CreateUnitSphere(Node* unit, scene::ISceneManager* smgr, const core::vector3df& position,
-                      video::ITexture* texture) {
-    scene::ISceneNode* sphere =
-        smgr->addSphereSceneNode(UNIT_SPHERE_RADIUS, UNIT_SPHERE_POLY_COUNT, nullptr, unit->id, position,
-                                 core::vector3df(0.0f, 0.0f, 0.0f), core::vector3df(1.0f, 1.0f, 1.0f));
+                      video::ITexture* texture, SphereDetail detail) {
+    scene::ISceneNode* sphere = nullptr;
+    if (detail == SphereDetail::Full) {
+        sphere =
+            smgr->addSphereSceneNode(UNIT_SPHERE_RADIUS, UNIT_SPHERE_POLY_COUNT, nullptr, unit->id, position,
+                                     core::vector3df(0.0f, 0.0f, 0.0f), core::vector3df(1.0f, 1.0f, 1.0f));
+    } else {
+        sphere = new CUnitSphereSceneNode(smgr->getRootSceneNode(), smgr, unit->id, position);
+        sphere->drop();
+    }
     unit->sceneNode = sphere;
     if (sphere == nullptr) {
         return false;
@@ -91,14 +98,14 @@ bool CreateUnitSphere(Node* unit, scene::ISceneManager* smgr, const core::vector
     return true;
 }
 
-void LayoutUnit(Node* unit, video::IVideoDriver* driver, scene::ISceneManager* smgr, core::vector3df centre,
+void LayoutUnit(Node* unit, scene::ISceneManager* smgr, const SphereStyle& style, core::vector3df centre,
                 core::vector3df position) {
     const int childCount = unit->childCount;
     unit->ringRadius = RingRadiusFor(childCount);
     unit->elevation = FIRST_LATITUDE;
 
     if (unit->sceneNode == nullptr) {
-        CreateUnitSphere(unit, smgr, position, SolidTexture(driver, PLAIN_COLOUR));
+        CreateUnitSphere(unit, smgr, position, style.plainTexture, style.detail);
     } else {
         // Reached again through another parent: the one sphere follows the later placement.
         unit->sceneNode->setPosition(position);
@@ -128,7 +135,7 @@ void LayoutUnit(Node* unit, video::IVideoDriver* driver, scene::ISceneManager* s
         childPosition.Z = sine(unit->azimuth) * horizontal + centre.Z;
         childPosition.Y = cosine(unit->elevation) * distance + centre.Y;
 
-        LayoutUnit(child, driver, smgr, childPosition, childPosition);
+        LayoutUnit(child, smgr, style, childPosition, childPosition);
 
         if (child->childCount == 0 && child->sceneNode != nullptr) {
             child->sceneNode->setScale(core::vector3df(LEAF_SCALE, LEAF_SCALE, LEAF_SCALE));

@@ -7,7 +7,6 @@
 namespace irr {
 namespace video {
 class ITexture;
-class IVideoDriver;
 } // namespace video
 namespace scene {
 class ISceneManager;
@@ -36,11 +35,25 @@ int TotalCapacity(float ringRadius);
 // The smallest ring radius, growing from 21 in steps of 1, whose rings hold `childCount` children.
 float RingRadiusFor(int childCount);
 
+enum class SphereDetail {
+    // Unit spheres drawn together, each as finely as its size on screen needs (CUnitSphereSceneNode).
+    Adaptive,
+    // Irrlicht's own 50-segment sphere node for every unit, one draw each: the reference look, but slow.
+    Full,
+};
+
+// What the layout gives every new sphere.
+struct SphereStyle {
+    // Shared by all spheres until they are painted otherwise.
+    irr::video::ITexture* plainTexture = nullptr;
+    SphereDetail detail = SphereDetail::Adaptive;
+};
+
 // Gives the unit its sphere at `position` with the texture; false when the scene manager made no node.
 bool CreateUnitSphere(Node* unit, irr::scene::ISceneManager* smgr, const irr::core::vector3df& position,
-                      irr::video::ITexture* texture);
+                      irr::video::ITexture* texture, SphereDetail detail = SphereDetail::Adaptive);
 
 // Places the unit's sphere at `position` and all its descendants around `centre`, depth first.
 // Children with children of their own are pushed out by a factor from rand(), drawn in pre-order.
-void LayoutUnit(Node* unit, irr::video::IVideoDriver* driver, irr::scene::ISceneManager* smgr,
+void LayoutUnit(Node* unit, irr::scene::ISceneManager* smgr, const SphereStyle& style,
                 irr::core::vector3df centre, irr::core::vector3df position);

@@ -86,9 +86,31 @@ class LayoutTest : public IrrlichtFixture {
         }
         return parent;
     }
-    void layOut(Node* root) { LayoutUnit(root, driver, smgr, vector3df(0.0f), vector3df(0.0f)); }
+    void layOut(Node* root, SphereDetail detail = SphereDetail::Adaptive) {
+        if (plain == nullptr) {
+            plain = SolidTexture(driver, PLAIN_COLOUR);
+        }
+        LayoutUnit(root, smgr, SphereStyle{plain, detail}, vector3df(0.0f), vector3df(0.0f));
+    }
+
+    // Every material lit, with normalised normals and the plain texture; the highlight on material 0.
+    void expectUnitSphereMaterials(irr::scene::ISceneNode* sphere) {
+        ASSERT_NE(sphere, nullptr);
+        ASSERT_GE(sphere->getMaterialCount(), 1u);
+        for (irr::u32 i = 0; i < sphere->getMaterialCount(); ++i) {
+            const irr::video::SMaterial& material = sphere->getMaterial(i);
+            EXPECT_EQ(material.getTexture(0), plain);
+            EXPECT_TRUE(material.Lighting);
+            EXPECT_TRUE(material.NormalizeNormals);
+        }
+        EXPECT_EQ(sphere->getMaterial(0).Shininess, 50.0f);
+        EXPECT_EQ(sphere->getMaterial(0).SpecularColor, irr::video::SColor(0xFF969696));
+        // Radius 10 before the leaf scale.
+        EXPECT_NEAR(sphere->getBoundingBox().getExtent().X, 20.0f, 0.01f);
+    }
 
     std::vector<std::unique_ptr<Node>> records;
+    irr::video::ITexture* plain = nullptr;
 };
 
 TEST_F(LayoutTest, SingleUnitIsOneFullSizePlainSphereAtTheOrigin) {
@@ -103,31 +125,14 @@ TEST_F(LayoutTest, SingleUnitIsOneFullSizePlainSphereAtTheOrigin) {
     EXPECT_EQ(smgr->getRootSceneNode()->getChildren().size(), 1u);
 }
 
-TEST_F(LayoutTest, SphereMaterialsAndOwnPlainTexture) {
-    Node* root = withLeaves(unit(1), 2, 2);
-    layOut(root);
-
-    std::vector<irr::video::ITexture*> textures;
-    for (Node* u : {root, root->children[0], root->children[1]}) {
-        irr::scene::ISceneNode* sphere = u->sceneNode;
-        ASSERT_NE(sphere, nullptr);
-        ASSERT_GE(sphere->getMaterialCount(), 1u);
-        for (irr::u32 i = 0; i < sphere->getMaterialCount(); ++i) {
-            const irr::video::SMaterial& material = sphere->getMaterial(i);
-            EXPECT_EQ(material.getTexture(0), sphere->getMaterial(0).getTexture(0));
-            EXPECT_TRUE(material.Lighting);
-            EXPECT_TRUE(material.NormalizeNormals);
+TEST_F(LayoutTest, SphereMaterialsAndSharedPlainTextureAtBothDetails) {
+    for (SphereDetail detail : {SphereDetail::Adaptive, SphereDetail::Full}) {
+        Node* root = withLeaves(unit(1), 2, 2);
+        layOut(root, detail);
+        for (Node* u : {root, root->children[0], root->children[1]}) {
+            expectUnitSphereMaterials(u->sceneNode);
         }
-        EXPECT_EQ(sphere->getMaterial(0).Shininess, 50.0f);
-        EXPECT_EQ(sphere->getMaterial(0).SpecularColor, irr::video::SColor(0xFF969696));
-        // Radius 10 before the leaf scale.
-        EXPECT_NEAR(sphere->getBoundingBox().getExtent().X, 20.0f, 0.01f);
-        textures.push_back(sphere->getMaterial(0).getTexture(0));
     }
-    EXPECT_NE(textures[0], nullptr);
-    EXPECT_NE(textures[0], textures[1]);
-    EXPECT_NE(textures[1], textures[2]);
-    EXPECT_EQ(textures[0]->getSize(), irr::core::dimension2du(128, 128));
 }
 
 TEST_F(LayoutTest, ThreeLeavesSpreadEvenlyOnTheFirstRing) {

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <ISceneNode.h>
+#include <SMaterial.h>
+#include <aabbox3d.h>
+#include <matrix4.h>
+
+#include <vector>
+
+namespace irr::scene {
+class CDynamicMeshBuffer;
+class IMesh;
+} // namespace irr::scene
+namespace irr::video {
+class IVideoDriver;
+}
+
+class CUnitSphereBatch;
+
+// A sphere mesh of Irrlicht's geometry creator: segments around the axis, rings from pole to pole.
+struct SSphereLevel {
+    irr::u32 Segments;
+    irr::u32 Rings;
+};
+// The meshes the batch keeps, coarsest first. A ring spans half the angle of a segment, so every outline
+// of a coarse mesh, seen from any side, has corners every 360 / Segments degrees. The last is the full look.
+constexpr SSphereLevel SPHERE_LEVELS[] = {{4, 2},   {6, 3},   {8, 4},   {10, 5},  {12, 6}, {16, 8},
+                                          {20, 10}, {24, 12}, {32, 16}, {40, 20}, {50, 50}};
+// How far, in pixels, the outline of a coarse mesh may stray from the round one.
+constexpr float OUTLINE_TOLERANCE = 0.3f;
+
+// Index into SPHERE_LEVELS of the coarsest mesh that still looks round for a sphere of this radius on
+// screen, in pixels.
+irr::u32 SphereLevelFor(float projectedRadius);
+
+// One unit's sphere: radius 10 around its position, with a material of its own. It keeps the look of
+// Irrlicht's 50-segment sphere node (same box, so the same picking) but draws nothing itself: while
+// visible and in view it queues itself on the batch it shares with the other unit spheres of its scene
+// manager, and the batch draws them all.
+class CUnitSphereSceneNode : public irr::scene::ISceneNode {
+  public:
+    // Joins the batch of the first unit sphere under the scene root, or starts one.
+    CUnitSphereSceneNode(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* smgr, irr::s32 id,
+                         const irr::core::vector3df& position);
+    ~CUnitSphereSceneNode() override;
+
+    void OnRegisterSceneNode() override;
+    void render() override;
+    const irr::core::aabbox3df& getBoundingBox() const override;
+    irr::video::SMaterial& getMaterial(irr::u32 num) override;
+    irr::u32 getMaterialCount() const override;
+    irr::scene::ESCENE_NODE_TYPE getType() const override;
+    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = nullptr,
+                                  irr::scene::ISceneManager* newManager = nullptr) override;
+
+    CUnitSphereBatch* Batch;
+    irr::video::SMaterial Material;
+    // Set while the sphere waits in its batch's queue for this frame.
+    bool Queued = false;
+};
+
+// Draws the queued unit spheres of a frame. Each sphere gets the mesh its size on screen calls for; the
+// meshes are copied into world space and merged, one buffer and one draw per material, so a frame costs a
+// handful of draws instead of one per unit. The merged buffers are kept while their spheres, sizes and
+// places stay the same. Not part of the scene graph: the first sphere queued in a frame registers it for
+// the solid pass, and the spheres hold the only references to it.
+class CUnitSphereBatch : public irr::scene::ISceneNode {
+  public:
+    explicit CUnitSphereBatch(irr::scene::ISceneManager* smgr);
+    ~CUnitSphereBatch() override;
+
+    void enqueue(CUnitSphereSceneNode* sphere);
+    void dequeue(CUnitSphereSceneNode* sphere);
+    void render() override;
+    // The box of the full-look mesh, which every unit sphere shares; the batch itself is never culled.
+    const irr::core::aabbox3df& getBoundingBox() const override;
+
+  private:
+    struct SMember {
+        CUnitSphereSceneNode* Sphere;
+        irr::u32 Level;
+        irr::core::matrix4 Transformation;
+        bool operator==(const SMember& other) const;
+    };
+    struct SGroup {
+        irr::video::SMaterial Material;
+        std::vector<SMember> Members;
+        std::vector<SMember> Drawn;
+        irr::scene::CDynamicMeshBuffer* Buffer = nullptr;
+    };
+
+    SGroup& groupFor(const irr::video::SMaterial& material);
+    void rebuild(SGroup& group);
+    void dropGroup(SGroup& group);
+
+    irr::video::IVideoDriver* Driver;
+    std::vector<irr::scene::IMesh*> Levels;
+    std::vector<CUnitSphereSceneNode*> Queue;
+    std::vector<SGroup> Groups;
+    irr::core::aabbox3df Box;
+};

@@ -1,0 +1,225 @@
+#include "scene/CUnitSphereSceneNode.h"
+
+#include "model/Node.h"
+#include "scene/ColourTextures.h"
+#include "scene/Layout.h"
+#include "scene/OrbitCamera.h"
+#include "support/IrrlichtFixture.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+using namespace irr;
+
+namespace {
+
+u32 trianglesOf(scene::ISceneManager* smgr, const SSphereLevel& level) {
+    scene::IMesh* mesh = smgr->getGeometryCreator()->createSphereMesh(10.0f, level.Segments, level.Rings);
+    const u32 triangles = mesh->getMeshBuffer(0)->getIndexCount() / 3;
+    mesh->drop();
+    return triangles;
+}
+
+} // namespace
+
+// The null driver counts what a frame draws and leaves the terminal alone.
+class UnitSphereCountTest : public IrrlichtFixture {
+  protected:
+    video::E_DRIVER_TYPE driverType() const override { return video::EDT_NULL; }
+
+    void SetUp() override {
+        IrrlichtFixture::SetUp();
+        camera = smgr->addCameraSceneNode(nullptr, core::vector3df(0.0f), core::vector3df(0.0f, 0.0f, 1.0f));
+        camera->setFarValue(40000.0f);
+        camera->setIsDebugObject(true);
+    }
+
+    scene::ISceneNode* sphereAt(const core::vector3df& position) {
+        units.push_back(std::make_unique<Node>());
+        units.back()->id = static_cast<int>(units.size());
+        EXPECT_TRUE(CreateUnitSphere(units.back().get(), smgr, position, nullptr));
+        return units.back()->sceneNode;
+    }
+
+    // Straight ahead, at the distance where an unscaled sphere spans `pixels` of radius on screen.
+    core::vector3df aheadFor(float pixels) {
+        const float halfHeight = static_cast<float>(driver->getScreenSize().Height) / 2.0f;
+        const float distance = 10.0f * camera->getProjectionMatrix()[5] * halfHeight / pixels;
+        return core::vector3df(0.0f, 0.0f, distance);
+    }
+
+    u32 trianglesDrawn() {
+        driver->beginScene(true, true, video::SColor(0));
+        smgr->drawAll();
+        driver->endScene();
+        return driver->getPrimitiveCountDrawn(0);
+    }
+
+    scene::ICameraSceneNode* camera = nullptr;
+    std::vector<std::unique_ptr<Node>> units;
+};
+
+TEST_F(UnitSphereCountTest, TessellationFollowsTheRadiusOnScreen) {
+    const struct {
+        float pixels; // radius on screen before the scale
+        float scale;
+        SSphereLevel level;
+    } cases[] = {{1.0f, 1.0f, {4, 2}},     {3.0f, 1.0f, {6, 3}},    {3.0f, 0.5f, {4, 2}},
+                 {6.0f, 1.0f, {8, 4}},     {25.0f, 1.0f, {16, 8}},  {150.0f, 1.0f, {40, 20}},
+                 {250.0f, 1.0f, {50, 50}}, {200.0f, 0.5f, {32, 16}}};
+    for (const auto& c : cases) {
+        scene::ISceneNode* sphere = sphereAt(aheadFor(c.pixels));
+        sphere->setScale(core::vector3df(c.scale));
+        EXPECT_EQ(trianglesDrawn(), trianglesOf(smgr, c.level))
+            << c.pixels << " pixels at scale " << c.scale << ": " << c.level.Segments << " segments expected";
+        sphere->remove();
+    }
+}
+
+TEST_F(UnitSphereCountTest, OnlyVisibleSpheresInViewAreDrawnAndCopiesJoinThem) {
+    const u32 one = trianglesOf(smgr, {6, 3});
+    scene::ISceneNode* first = sphereAt(aheadFor(3.0f));
+    scene::ISceneNode* second = sphereAt(aheadFor(3.0f) + core::vector3df(30.0f, 0.0f, 0.0f));
+    scene::ISceneNode* behind = sphereAt(core::vector3df(0.0f, 0.0f, -1000.0f));
+    EXPECT_EQ(trianglesDrawn(), 2 * one);
+
+    second->setVisible(false);
+    EXPECT_EQ(trianglesDrawn(), one);
+
+    first->clone();
+    EXPECT_EQ(trianglesDrawn(), 2 * one);
+
+    first->remove();
+    behind->remove();
+    second->setVisible(true);
+    EXPECT_EQ(trianglesDrawn(), 2 * one);
+}
+
+TEST_F(UnitSphereCountTest, BoxAndPickingAreThoseOfIrrlichtsSphere) {
+    scene::ISceneNode* unit = sphereAt(core::vector3df(0.0f, 0.0f, 300.0f));
+    scene::ISceneNode* stock = smgr->addSphereSceneNode(UNIT_SPHERE_RADIUS, UNIT_SPHERE_POLY_COUNT);
+    EXPECT_EQ(unit->getBoundingBox(), stock->getBoundingBox());
+    EXPECT_EQ(unit->getMaterialCount(), 1u);
+    stock->remove();
+
+    trianglesDrawn();
+    scene::ISceneCollisionManager* collisions = smgr->getSceneCollisionManager();
+    const core::position2di centre = collisions->getScreenCoordinatesFrom3DPosition(unit->getPosition());
+    EXPECT_EQ(collisions->getSceneNodeFromScreenCoordinatesBB(centre, 0, true), unit);
+    EXPECT_EQ(collisions->getSceneNodeFromScreenCoordinatesBB(centre + core::position2di(40, 0), 0, true),
+              nullptr);
+}
+
+// The software renderer draws the spheres lit, into a render target so the terminal stays clean. Both
+// kinds of sphere stand in the scene at the same places; only one kind is shown at a time.
+class UnitSpherePictureTest : public IrrlichtFixture {
+  protected:
+    void SetUp() override {
+        IrrlichtFixture::SetUp();
+        textures = createColourTextures(driver);
+        rig = createCameraRig(smgr);
+        addCameraLight(rig, smgr);
+        target = driver->addRenderTargetTexture(core::dimension2du(480, 270), "picture");
+        OrbitCamera orbit;
+        orbit.radius = 260.0f;
+        placeCamera(orbit, rig.camera, 0, 0);
+        addSpheres(SphereDetail::Full, full);
+        addSpheres(SphereDetail::Adaptive, adaptive);
+    }
+
+    // Plain and selected spheres, full size and leaves, from close to far, as the program paints them.
+    void addSpheres(SphereDetail detail, std::vector<scene::ISceneNode*>& spheres) {
+        std::srand(5);
+        for (int i = 0; i < 60; ++i) {
+            units.push_back(std::make_unique<Node>());
+            Node* unit = units.back().get();
+            unit->id = i + 1;
+            const core::vector3df position(static_cast<float>(std::rand() % 400 - 200),
+                                           static_cast<float>(std::rand() % 240 - 120),
+                                           static_cast<float>(std::rand() % 600 - 300));
+            ASSERT_TRUE(CreateUnitSphere(unit, smgr, position, textures.PlainTexture, detail));
+            if (i % 3 == 0) {
+                unit->sceneNode->setScale(core::vector3df(LEAF_SCALE));
+            }
+            if (i % 7 == 0) {
+                paintSphere(unit->sceneNode, textures.SelectedTexture);
+            }
+            spheres.push_back(unit->sceneNode);
+        }
+    }
+
+    std::vector<video::SColor> picture(const std::vector<scene::ISceneNode*>& shown) {
+        for (const auto* kind : {&full, &adaptive}) {
+            for (scene::ISceneNode* sphere : *kind) {
+                sphere->setVisible(kind == &shown);
+            }
+        }
+        driver->beginScene(false, false);
+        driver->setRenderTarget(target, true, true, video::SColor(BACKGROUND));
+        smgr->drawAll();
+        driver->setRenderTarget(nullptr, false, false);
+        std::vector<video::SColor> pixels;
+        const core::dimension2du size = target->getSize();
+        const auto* bytes = static_cast<const u8*>(target->lock(video::ETLM_READ_ONLY));
+        const u32 pixelBytes = video::IImage::getBitsPerPixelFromFormat(target->getColorFormat()) / 8;
+        for (u32 y = 0; y < size.Height; ++y) {
+            for (u32 x = 0; x < size.Width; ++x) {
+                video::SColor colour;
+                colour.setData(bytes + y * target->getPitch() + x * pixelBytes, target->getColorFormat());
+                pixels.push_back(colour);
+            }
+        }
+        target->unlock();
+        return pixels;
+    }
+
+    // Both kinds drawn, compared: a small share of noticeably different pixels, among enough spheres.
+    void expectSamePicture(const char* when) {
+        const std::vector<video::SColor> reference = picture(full);
+        const std::vector<video::SColor> drawn = picture(adaptive);
+        const auto apart = [](video::SColor a, video::SColor b, int limit) {
+            return std::abs(static_cast<int>(a.getRed()) - static_cast<int>(b.getRed())) > limit ||
+                   std::abs(static_cast<int>(a.getGreen()) - static_cast<int>(b.getGreen())) > limit ||
+                   std::abs(static_cast<int>(a.getBlue()) - static_cast<int>(b.getBlue())) > limit;
+        };
+        size_t covered = 0;
+        size_t orange = 0;
+        size_t different = 0;
+        for (size_t i = 0; i < reference.size(); ++i) {
+            covered += apart(reference[i], video::SColor(BACKGROUND), 8) ? 1 : 0;
+            orange += reference[i].getRed() > reference[i].getBlue() + 40 ? 1 : 0;
+            different += apart(reference[i], drawn[i], 25) ? 1 : 0;
+        }
+        EXPECT_GT(covered, reference.size() / 20) << when << ": the spheres cover too little of the picture";
+        EXPECT_GT(orange, 50u) << when << ": the selected spheres are missing";
+        EXPECT_LT(different, reference.size() / 100) << when << ": " << covered << " pixels covered";
+    }
+
+    static constexpr u32 BACKGROUND = 0xff00000f;
+    ColourTextures textures;
+    CameraRig rig;
+    video::ITexture* target = nullptr;
+    std::vector<std::unique_ptr<Node>> units;
+    std::vector<scene::ISceneNode*> full;
+    std::vector<scene::ISceneNode*> adaptive;
+};
+
+TEST_F(UnitSpherePictureTest, AdaptiveSpheresLookLikeIrrlichtsFullSpheresAfterRepaintsAndMoves) {
+    expectSamePicture("as created");
+
+    // What hovering and selecting do between frames.
+    for (const auto* kind : {&full, &adaptive}) {
+        for (size_t i = 0; i < kind->size(); i += 2) {
+            paintSphere((*kind)[i], i % 7 == 0 ? textures.PlainTexture : textures.HoverSelectedTexture);
+        }
+    }
+    expectSamePicture("after painting");
+
+    for (const auto* kind : {&full, &adaptive}) {
+        for (size_t i = 0; i < kind->size(); i += 5) {
+            (*kind)[i]->setPosition((*kind)[i]->getPosition() + core::vector3df(25.0f, 40.0f, 0.0f));
+        }
+    }
+    expectSamePicture("after moving");
+}
