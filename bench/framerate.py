@@ -4,12 +4,12 @@
 The viewer flushes one camera line per frame to standard output; the gaps between the moments those lines
 arrive through the pipe are the frame times. Each organisation folder is run several times in one session:
 a warm-up, a stretch at the start view with the pointer outside the window, then a stretch of CTRL +
-right-drag orbiting driven by one xdotool process. Peak memory is the viewer's VmHWM just before it is
-asked to close.
+right-drag orbiting driven by one xdotool process. The first frame is the first camera line, which the
+viewer writes once that frame's scene is drawn. Peak memory is the viewer's VmHWM just before it is asked
+to close.
 """
 
 import argparse
-import os
 import re
 import statistics
 import subprocess
@@ -20,7 +20,8 @@ import time
 CAMERA_LINE = re.compile(r"^-?[0-9.e+-]+ -?[0-9.e+-]+ -?[0-9.e+-]+$")
 WARM_UP = 1.5
 STRETCH = 4.0
-ORBIT_LEFT, ORBIT_RIGHT, ORBIT_Y, ORBIT_STEP, ORBIT_PAUSE = 380, 700, 340, 8, 0.03
+ORBIT_LEFT, ORBIT_RIGHT, ORBIT_Y, ORBIT_STEP, ORBIT_PAUSE = 380, 700, 340, 4, 0.01
+MIN_TURNS = 20  # frames of the orbiting stretch, or half of them when there are fewer, must move the camera
 
 
 class Viewer:
@@ -28,6 +29,7 @@ class Viewer:
 
     def __init__(self, binary, folder):
         self.stamps = []
+        self.positions = []
         self.log = []
         self.lock = threading.Lock()
         self.started = time.monotonic()
@@ -42,6 +44,7 @@ class Viewer:
             if CAMERA_LINE.match(line.strip()):
                 with self.lock:
                     self.stamps.append(now)
+                    self.positions.append(line.strip())
 
     def _read_log(self):
         for line in self.process.stderr:
@@ -51,6 +54,11 @@ class Viewer:
         with self.lock:
             inside = [t for t in self.stamps if start <= t <= end]
         return [b - a for a, b in zip(inside, inside[1:])]
+
+    def moves_between(self, start, end):
+        with self.lock:
+            inside = [p for t, p in zip(self.stamps, self.positions) if start <= t <= end]
+        return sum(1 for a, b in zip(inside, inside[1:]) if a != b)
 
     def first_frame(self, limit=60.0):
         deadline = time.monotonic() + limit
@@ -122,7 +130,10 @@ def measure(binary, close_window, folder):
         # The first half second of the sweep is left out: the drag is still being taken up.
         start = time.monotonic() + 0.5
         subprocess.run(orbit_script(window, STRETCH + 0.5), check=True)
-        orbiting = viewer.frames_between(start, time.monotonic())
+        end = time.monotonic()
+        orbiting = viewer.frames_between(start, end)
+        if viewer.moves_between(start, end) < min(MIN_TURNS, len(orbiting) // 2):
+            raise RuntimeError("the camera hardly turned while dragging")
 
         peak = viewer.peak_memory_kib()
         subprocess.run([close_window, window], check=True)

@@ -24,6 +24,7 @@ done
     exit 1
 }
 
+"$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$build" >/dev/null
 
 work=$(mktemp -d)
