@@ -2,6 +2,7 @@
 
 #include "scene/CUnitSphereSceneNode.h"
 #include "scene/ColourTextures.h"
+#include "scene/SingleTrigonometry.h"
 
 #include <irrlicht.h>
 
@@ -16,14 +17,6 @@ namespace {
 constexpr float PI_F = 3.1415927f;
 constexpr float HALF_PI_F = 1.5707964f;
 constexpr float TWO_PI_F = 6.2831855f;
-
-// Trigonometry in double, rounded back to single: the ring capacities near 180 degrees depend on it.
-float cosine(float angle) {
-    return static_cast<float>(std::cos(static_cast<double>(angle)));
-}
-float sine(float angle) {
-    return static_cast<float>(std::sin(static_cast<double>(angle)));
-}
 
 int floorToInt(float value) {
     return static_cast<int>(std::floor(static_cast<double>(value)));
@@ -44,7 +37,7 @@ float spreadFactor(const Node* child) {
 
 int RingCapacity(float elevation, float ringRadius) {
     const float angle = PI_F - ((PI_F - elevation) + HALF_PI_F);
-    const float quotient = cosine(angle) * ringRadius * TWO_PI_F / ARC_SPACING;
+    const float quotient = singleCos(angle) * ringRadius * TWO_PI_F / ARC_SPACING;
     // At 180 degrees the cosine is a tiny negative number: floor gives -1, so the point below holds one.
     return static_cast<int>(std::fabs(std::floor(static_cast<double>(quotient))));
 }
@@ -129,11 +122,11 @@ void LayoutUnit(Node* unit, scene::ISceneManager* smgr, const SphereStyle& style
         }
         distance = distance * spreadFactor(child);
 
-        const float horizontal = sine(unit->elevation) * distance;
+        const float horizontal = singleSin(unit->elevation) * distance;
         core::vector3df childPosition;
-        childPosition.X = cosine(unit->azimuth) * horizontal + centre.X;
-        childPosition.Z = sine(unit->azimuth) * horizontal + centre.Z;
-        childPosition.Y = cosine(unit->elevation) * distance + centre.Y;
+        childPosition.X = singleCos(unit->azimuth) * horizontal + centre.X;
+        childPosition.Z = singleSin(unit->azimuth) * horizontal + centre.Z;
+        childPosition.Y = singleCos(unit->elevation) * distance + centre.Y;
 
         LayoutUnit(child, smgr, style, childPosition, childPosition);
 

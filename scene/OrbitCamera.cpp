@@ -3,6 +3,7 @@
 #include "model/UnitTree.h"
 #include "scene/ColourTextures.h"
 #include "scene/Selection.h"
+#include "scene/SingleTrigonometry.h"
 
 #include <irrlicht.h>
 
@@ -19,14 +20,6 @@ const core::vector3df FIRST_CAMERA_POSITION(-900.0f, 100.0f, INITIAL_RADIUS);
 const core::vector3df LIGHT_OFFSET(40.0f, 40.0f, 20.0f);
 constexpr float LIGHT_RADIUS = 100.0f;
 constexpr u32 AMBIENT_COLOUR = 0xFFB4B4B4;
-
-// Trigonometry in double precision, rounded to single, so placements repeat exactly across compilers.
-float singleSin(float angle) {
-    return static_cast<float>(std::sin(static_cast<double>(angle)));
-}
-float singleCos(float angle) {
-    return static_cast<float>(std::cos(static_cast<double>(angle)));
-}
 
 float easedRadius(float radius) {
     if (radius < FLIGHT_RADIUS) {
