@@ -34,6 +34,15 @@ double outlineError(u32 segments) {
     return (1.0 - c) / (1.0 + c);
 }
 
+constexpr u32 levelWithSegments(u32 segments) {
+    u32 level = 0;
+    while (SPHERE_LEVELS[level].Segments != segments) {
+        ++level;
+    }
+    return level;
+}
+constexpr u32 SHINE_LEVEL = levelWithSegments(SHINE_SEGMENTS);
+
 CUnitSphereBatch* batchOfScene(scene::ISceneManager* smgr, const scene::ISceneNode* self) {
     for (scene::ISceneNode* child : smgr->getRootSceneNode()->getChildren()) {
         if (child != self && child->getType() == ESNT_UNIT_SPHERE) {
@@ -47,13 +56,73 @@ CUnitSphereBatch* batchOfScene(scene::ISceneManager* smgr, const scene::ISceneNo
 
 } // namespace
 
-u32 SphereLevelFor(float projectedRadius) {
-    for (u32 level = 0; level < FULL_LEVEL; ++level) {
-        if (projectedRadius * outlineError(SPHERE_LEVELS[level].Segments) <= OUTLINE_TOLERANCE) {
-            return level;
-        }
+u32 SphereLevelFor(float projectedRadius, float shine) {
+    u32 level = 0;
+    while (level < FULL_LEVEL &&
+           projectedRadius * outlineError(SPHERE_LEVELS[level].Segments) > OUTLINE_TOLERANCE) {
+        ++level;
     }
-    return FULL_LEVEL;
+    if (projectedRadius >= SHINE_RADIUS && shine >= SHINE_BRIGHTNESS) {
+        level = std::max(level, SHINE_LEVEL);
+    }
+    return level;
+}
+
+SSphereShine SphereShine(const video::SMaterial& material, const std::vector<video::SLight>& lights,
+                         const core::vector3df& centre, float radius, const core::vector3df& eye) {
+    SSphereShine shine;
+    if (!material.Lighting || material.Shininess <= 0.0f) {
+        return shine;
+    }
+    const video::SColor specular = material.SpecularColor;
+    const float reflected =
+        static_cast<float>(std::max({specular.getRed(), specular.getGreen(), specular.getBlue()})) / 255.0f;
+    const core::vector3df toEye = (eye - centre).normalize();
+    float brightest = 0.0f;
+    for (const video::SLight& light : lights) {
+        float attenuation = 1.0f;
+        core::vector3df toLight = -light.Direction;
+        if (light.Type != video::ELT_DIRECTIONAL) {
+            toLight = light.Position - centre;
+            const f32 distance = std::max(0.0f, toLight.getLength() - radius);
+            const f32 weakening = light.Attenuation.X + light.Attenuation.Y * distance +
+                                  light.Attenuation.Z * distance * distance;
+            attenuation = weakening > 0.0f ? 1.0f / weakening : 1.0f;
+        }
+        const video::SColorf& colour = light.SpecularColor;
+        const float brightness = std::max({colour.r, colour.g, colour.b}) * reflected * attenuation;
+        if (brightness > brightest) {
+            // The shine is brightest where the normal halves the way to the light and to the eye.
+            core::vector3df halfway = toLight.normalize() + toEye;
+            shine.Peak = halfway.getLengthSQ() > 1e-6f ? halfway.normalize() : toEye;
+            brightest = brightness;
+        }
+        shine.Brightness += brightness;
+    }
+    return shine;
+}
+
+core::matrix4 PoleTurn(const core::matrix4& world, const core::vector3df& peak) {
+    core::matrix4 inverse;
+    world.getInverse(inverse);
+    core::vector3df pole = peak;
+    inverse.rotateVect(pole);
+    pole.normalize();
+    core::vector3df side =
+        std::fabs(pole.X) < 0.9f ? core::vector3df(1.0f, 0.0f, 0.0f) : core::vector3df(0.0f, 0.0f, 1.0f);
+    side = (side - pole * side.dotProduct(pole)).normalize();
+    const core::vector3df front = side.crossProduct(pole);
+    core::matrix4 rotation;
+    rotation[0] = side.X;
+    rotation[1] = side.Y;
+    rotation[2] = side.Z;
+    rotation[4] = pole.X;
+    rotation[5] = pole.Y;
+    rotation[6] = pole.Z;
+    rotation[8] = front.X;
+    rotation[9] = front.Y;
+    rotation[10] = front.Z;
+    return rotation;
 }
 
 CUnitSphereSceneNode::CUnitSphereSceneNode(scene::ISceneNode* parent, scene::ISceneManager* smgr, s32 id,
@@ -160,16 +229,18 @@ void CUnitSphereBatch::dequeue(CUnitSphereSceneNode* sphere) {
 void CUnitSphereBatch::render() {
     // The camera's own matrices: drivers without a pipeline of their own keep no transforms.
     const scene::ICameraSceneNode* camera = SceneManager->getActiveCamera();
-    core::matrix4 viewProjection;
-    float pixelsPerUnit = 0.0f;
+    SView view{};
     if (camera != nullptr) {
-        viewProjection = camera->getProjectionMatrix();
-        viewProjection *= camera->getViewMatrix();
-        pixelsPerUnit =
+        view.Frustum = camera->getViewFrustum();
+        view.ViewProjection = camera->getProjectionMatrix();
+        view.ViewProjection *= camera->getViewMatrix();
+        view.PixelsPerUnit =
             camera->getProjectionMatrix()[5] * 0.5f * static_cast<float>(Driver->getViewPort().getHeight());
+        view.Eye = camera->getAbsolutePosition();
+        for (u32 i = 0; i < Driver->getDynamicLightCount(); ++i) {
+            view.Lights.push_back(Driver->getDynamicLight(i));
+        }
     }
-    const float radius = std::max({Box.MaxEdge.X, Box.MaxEdge.Y, Box.MaxEdge.Z});
-
     for (SGroup& group : Groups) {
         group.Members.clear();
     }
@@ -179,18 +250,12 @@ void CUnitSphereBatch::render() {
         if (group == nullptr || group->Material != sphere->Material) {
             group = &groupFor(sphere->Material);
         }
-        const core::matrix4& world = sphere->getAbsoluteTransformation();
-        const core::vector3df scale = world.getScale();
-        const float worldRadius = radius * std::max({scale.X, scale.Y, scale.Z});
-        const core::vector3df centre = world.getTranslation();
-        f32 clip[4] = {centre.X, centre.Y, centre.Z, 1.0f};
-        viewProjection.multiplyWith1x4Matrix(clip);
-        // Clip w is the depth along the view axis: the sphere spans worldRadius / w of the projection's
-        // scale. A sphere around or behind the eye, or seen by no camera, is drawn in full.
-        const u32 level = camera != nullptr && clip[3] > worldRadius
-                              ? SphereLevelFor(worldRadius * pixelsPerUnit / clip[3])
-                              : FULL_LEVEL;
-        group->Members.push_back({sphere, level, world});
+        // Without a camera every sphere is drawn in full.
+        if (camera == nullptr) {
+            group->Members.push_back({sphere, FULL_LEVEL, sphere->getAbsoluteTransformation()});
+        } else if (const std::optional<SMember> member = memberFor(sphere, view)) {
+            group->Members.push_back(*member);
+        }
     }
     Queue.clear();
 
@@ -208,6 +273,37 @@ void CUnitSphereBatch::render() {
         Driver->drawMeshBuffer(it->Buffer);
         ++it;
     }
+}
+
+std::optional<CUnitSphereBatch::SMember> CUnitSphereBatch::memberFor(CUnitSphereSceneNode* sphere,
+                                                                     const SView& view) const {
+    const core::matrix4& world = sphere->getAbsoluteTransformation();
+    const core::vector3df scale = world.getScale();
+    const float radius =
+        std::max({Box.MaxEdge.X, Box.MaxEdge.Y, Box.MaxEdge.Z}) * std::max({scale.X, scale.Y, scale.Z});
+    const core::vector3df centre = world.getTranslation();
+    // The scene manager culls by boxes around the view, which keep much that lies beside or behind it.
+    for (const core::plane3df& plane : view.Frustum->planes) {
+        if (plane.getDistanceTo(centre) > radius) {
+            return std::nullopt;
+        }
+    }
+    f32 clip[4] = {centre.X, centre.Y, centre.Z, 1.0f};
+    view.ViewProjection.multiplyWith1x4Matrix(clip);
+    // Clip w is the depth along the view axis. A sphere around the eye is drawn in full.
+    if (clip[3] <= radius) {
+        return SMember{sphere, FULL_LEVEL, world};
+    }
+    const float projectedRadius = radius * view.PixelsPerUnit / clip[3];
+    const SSphereShine shine = projectedRadius >= SHINE_RADIUS
+                                   ? SphereShine(sphere->Material, view.Lights, centre, radius, view.Eye)
+                                   : SSphereShine{};
+    const u32 level = SphereLevelFor(projectedRadius, shine.Brightness);
+    // Turned only for the shine; the full mesh stays as Irrlicht's sphere node has it.
+    if (level == FULL_LEVEL || shine.Brightness < SHINE_BRIGHTNESS) {
+        return SMember{sphere, level, world};
+    }
+    return SMember{sphere, level, world * PoleTurn(world, shine.Peak)};
 }
 
 const core::aabbox3df& CUnitSphereBatch::getBoundingBox() const {

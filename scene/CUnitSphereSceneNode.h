@@ -1,15 +1,18 @@
 #pragma once
 
 #include <ISceneNode.h>
+#include <SLight.h>
 #include <SMaterial.h>
 #include <aabbox3d.h>
 #include <matrix4.h>
 
+#include <optional>
 #include <vector>
 
 namespace irr::scene {
 class CDynamicMeshBuffer;
 class IMesh;
+struct SViewFrustum;
 } // namespace irr::scene
 namespace irr::video {
 class IVideoDriver;
@@ -28,10 +31,35 @@ constexpr SSphereLevel SPHERE_LEVELS[] = {{4, 2},   {6, 3},   {8, 4},   {10, 5},
                                           {20, 10}, {24, 12}, {32, 16}, {40, 20}, {50, 50}};
 // How far, in pixels, the outline of a coarse mesh may stray from the round one.
 constexpr float OUTLINE_TOLERANCE = 0.3f;
+// The shine of the lights is computed at the mesh corners and blended between them, so a coarse mesh
+// blurs and dims it. A sphere whose shine could reach this brightness (of 1) and that spans this radius on
+// screen, in pixels, gets at least SHINE_SEGMENTS, turned so that a pole of the mesh sits in the middle of
+// the brightest shine: the corners around it then trace the fall of the shine about as the full mesh does.
+constexpr float SHINE_BRIGHTNESS = 0.05f;
+constexpr float SHINE_RADIUS = 8.0f;
+constexpr irr::u32 SHINE_SEGMENTS = 24;
 
-// Index into SPHERE_LEVELS of the coarsest mesh that still looks round for a sphere of this radius on
-// screen, in pixels.
-irr::u32 SphereLevelFor(float projectedRadius);
+// The specular light the lights could put on a sphere.
+struct SSphereShine {
+    // Brightest possible sum over the lights, 1 being full white.
+    float Brightness = 0.0f;
+    // Unit vector from the sphere's centre to the middle of the brightest light's shine.
+    irr::core::vector3df Peak;
+};
+
+// The shine on a sphere of the material at `centre`, of `radius`, seen from `eye`, in the fixed pipeline's
+// terms: each light's and the material's specular colours, weakened with distance by the light's
+// attenuation.
+SSphereShine SphereShine(const irr::video::SMaterial& material, const std::vector<irr::video::SLight>& lights,
+                         const irr::core::vector3df& centre, float radius, const irr::core::vector3df& eye);
+
+// A rotation of the mesh, to be applied before `world`, that turns its +Y pole to point along `peak`
+// (a direction in world space).
+irr::core::matrix4 PoleTurn(const irr::core::matrix4& world, const irr::core::vector3df& peak);
+
+// Index into SPHERE_LEVELS of the coarsest mesh that still looks round, and shines as it should, for a
+// sphere of this radius on screen, in pixels, and this shine brightness.
+irr::u32 SphereLevelFor(float projectedRadius, float shine = 0.0f);
 
 // One unit's sphere: radius 10 around its position, with a material of its own. It keeps the look of
 // Irrlicht's 50-segment sphere node (same box, so the same picking) but draws nothing itself: while
@@ -89,6 +117,17 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
         irr::scene::CDynamicMeshBuffer* Buffer = nullptr;
     };
 
+    // What the frame's camera and lights make of the spheres.
+    struct SView {
+        const irr::scene::SViewFrustum* Frustum;
+        irr::core::matrix4 ViewProjection;
+        float PixelsPerUnit;
+        irr::core::vector3df Eye;
+        std::vector<irr::video::SLight> Lights;
+    };
+
+    // How the sphere is drawn this frame; nothing when it lies wholly outside the view.
+    std::optional<SMember> memberFor(CUnitSphereSceneNode* sphere, const SView& view) const;
     SGroup& groupFor(const irr::video::SMaterial& material);
     void rebuild(SGroup& group);
     void dropGroup(SGroup& group);

@@ -23,7 +23,90 @@ u32 trianglesOf(scene::ISceneManager* smgr, const SSphereLevel& level) {
 
 } // namespace
 
-// The null driver counts what a frame draws and leaves the terminal alone.
+TEST(SphereLevel, ShineAsksForFinerMeshesOnlyOnSpheresLargeEnoughToShowIt) {
+    const struct {
+        float pixels;
+        float shine;
+        u32 segments;
+    } cases[] = {{10.0f, 0.0f, 10}, {10.0f, 0.04f, 10}, {10.0f, 0.05f, 24}, {10.0f, 2.0f, 24},
+                 {7.0f, 2.0f, 8},   {1.0f, 2.0f, 4},    {150.0f, 2.0f, 40}, {300.0f, 2.0f, 50}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SPHERE_LEVELS[SphereLevelFor(c.pixels, c.shine)].Segments, c.segments)
+            << c.pixels << " pixels, shine " << c.shine;
+    }
+}
+
+TEST(SphereShine, LightsAddUpWeakenedByDistanceAndPeakHalfwayToTheBrightest) {
+    video::SMaterial material;
+    material.Shininess = 50.0f;
+    material.SpecularColor = video::SColor(0xFF969696);
+    const float reflected = 150.0f / 255.0f;
+    const core::vector3df centre(0.0f, 0.0f, 100.0f);
+    const core::vector3df eye(0.0f, 0.0f, 0.0f);
+
+    // A point light with the program's camera light's reach, 100 units from the sphere's surface.
+    video::SLight near;
+    near.Type = video::ELT_POINT;
+    near.Position = core::vector3df(110.0f, 0.0f, 100.0f);
+    near.Attenuation = core::vector3df(0.0f, 1.0f / 100.0f, 0.0f);
+    video::SLight sun;
+    sun.Type = video::ELT_DIRECTIONAL;
+    sun.Direction = core::vector3df(0.0f, -1.0f, 0.0f);
+    sun.SpecularColor = video::SColorf(0.5f, 0.5f, 0.5f);
+
+    const SSphereShine one = SphereShine(material, {near}, centre, 10.0f, eye);
+    EXPECT_NEAR(one.Brightness, reflected, 1e-4f);
+    // Halfway between the way to the light (+X) and to the eye (-Z).
+    EXPECT_NEAR(one.Peak.X, 0.7071f, 1e-3f);
+    EXPECT_NEAR(one.Peak.Z, -0.7071f, 1e-3f);
+
+    const SSphereShine both = SphereShine(material, {sun, near}, centre, 10.0f, eye);
+    EXPECT_NEAR(both.Brightness, 1.5f * reflected, 1e-4f);
+    EXPECT_NEAR(both.Peak.X, 0.7071f, 1e-3f) << "the brighter light places the peak";
+
+    const SSphereShine far =
+        SphereShine(material, {near}, centre + core::vector3df(-900.0f, 0.0f, 0.0f), 10.0f, eye);
+    EXPECT_NEAR(far.Brightness, reflected / 10.0f, 1e-4f);
+
+    material.Shininess = 0.0f;
+    EXPECT_EQ(SphereShine(material, {near}, centre, 10.0f, eye).Brightness, 0.0f);
+    material.Shininess = 50.0f;
+    material.Lighting = false;
+    EXPECT_EQ(SphereShine(material, {near}, centre, 10.0f, eye).Brightness, 0.0f);
+}
+
+TEST(PoleTurn, TurnsThePoleOntoThePeakWithoutBendingOrStretchingTheMesh) {
+    core::matrix4 scaled;
+    scaled.setScale(core::vector3df(0.5f));
+    scaled.setTranslation(core::vector3df(300.0f, -20.0f, 7.0f));
+    core::matrix4 turned;
+    turned.setRotationDegrees(core::vector3df(0.0f, 0.0f, 90.0f));
+    for (const core::matrix4& world : {core::IdentityMatrix, scaled, turned}) {
+        for (const core::vector3df& peak :
+             {core::vector3df(1.0f, 0.0f, 0.0f), core::vector3df(0.0f, 1.0f, 0.0f),
+              core::vector3df(0.0f, -1.0f, 0.0f), core::vector3df(-2.0f, 1.0f, 3.0f).normalize()}) {
+            const core::matrix4 turn = PoleTurn(world, peak);
+            core::vector3df pole(0.0f, 1.0f, 0.0f);
+            (world * turn).rotateVect(pole);
+            EXPECT_TRUE(pole.normalize().equals(peak, 1e-4f)) << pole.X << " " << pole.Y << " " << pole.Z;
+
+            core::vector3df x(1.0f, 0.0f, 0.0f);
+            core::vector3df y(0.0f, 1.0f, 0.0f);
+            core::vector3df z(0.0f, 0.0f, 1.0f);
+            turn.rotateVect(x);
+            turn.rotateVect(y);
+            turn.rotateVect(z);
+            EXPECT_NEAR(x.getLength(), 1.0f, 1e-5f);
+            EXPECT_NEAR(z.getLength(), 1.0f, 1e-5f);
+            EXPECT_NEAR(x.dotProduct(y), 0.0f, 1e-5f);
+            EXPECT_NEAR(x.dotProduct(z), 0.0f, 1e-5f);
+            EXPECT_TRUE(x.crossProduct(y).equals(z, 1e-5f)) << "a mirror would turn the mesh inside out";
+            EXPECT_EQ(turn.getTranslation(), core::vector3df(0.0f));
+        }
+    }
+}
+
+// The null driver counts what a frame draws and leaves the terminal alone; it has no lights.
 class UnitSphereCountTest : public IrrlichtFixture {
   protected:
     video::E_DRIVER_TYPE driverType() const override { return video::EDT_NULL; }
@@ -82,6 +165,8 @@ TEST_F(UnitSphereCountTest, OnlyVisibleSpheresInViewAreDrawnAndCopiesJoinThem) {
     scene::ISceneNode* first = sphereAt(aheadFor(3.0f));
     scene::ISceneNode* second = sphereAt(aheadFor(3.0f) + core::vector3df(30.0f, 0.0f, 0.0f));
     scene::ISceneNode* behind = sphereAt(core::vector3df(0.0f, 0.0f, -1000.0f));
+    // Within the box around the view, which is all the scene manager culls by, but far beside the view.
+    scene::ISceneNode* beside = sphereAt(core::vector3df(3000.0f, 0.0f, 100.0f));
     EXPECT_EQ(trianglesDrawn(), 2 * one);
 
     second->setVisible(false);
@@ -92,6 +177,7 @@ TEST_F(UnitSphereCountTest, OnlyVisibleSpheresInViewAreDrawnAndCopiesJoinThem) {
 
     first->remove();
     behind->remove();
+    beside->remove();
     second->setVisible(true);
     EXPECT_EQ(trianglesDrawn(), 2 * one);
 }
