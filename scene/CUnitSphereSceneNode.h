@@ -87,11 +87,11 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
     bool Queued = false;
 };
 
-// Draws the queued unit spheres of a frame. Each sphere gets the mesh its size on screen calls for; the
-// meshes are copied into world space and merged, one buffer and one draw per material, so a frame costs a
-// handful of draws instead of one per unit. The merged buffers are kept while their spheres, sizes and
-// places stay the same. Not part of the scene graph: the first sphere queued in a frame registers it for
-// the solid pass, and the spheres hold the only references to it.
+// Draws the queued unit spheres of a frame. Each sphere in view gets the mesh its size on screen and its
+// shine call for; the meshes are copied into world space and merged, one buffer and one draw per
+// material, so a frame costs a handful of draws instead of one per unit. The merged buffers are kept while
+// their spheres, meshes and placements stay the same. Not part of the scene graph: the first sphere
+// queued in a frame registers it for the solid pass, and the spheres hold the only references to it.
 class CUnitSphereBatch : public irr::scene::ISceneNode {
   public:
     explicit CUnitSphereBatch(irr::scene::ISceneManager* smgr);
@@ -107,11 +107,13 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     struct SMember {
         CUnitSphereSceneNode* Sphere;
         irr::u32 Level;
+        // The sphere's world transformation, after the turn of the mesh for the shine.
         irr::core::matrix4 Transformation;
         bool operator==(const SMember& other) const;
     };
     struct SGroup {
         irr::video::SMaterial Material;
+        // This frame's spheres, and those the buffer holds.
         std::vector<SMember> Members;
         std::vector<SMember> Drawn;
         irr::scene::CDynamicMeshBuffer* Buffer = nullptr;
