@@ -164,7 +164,15 @@ void PdfDocument::textStart(float x, float y) {
 }
 
 void PdfDocument::showText(const std::string& encoded) {
-    check(HPDF_Page_ShowText(page, encoded.c_str()), "cannot show text");
+    // libharu refuses a longer string outright. Each piece continues where the previous one ended, so a
+    // longer text still reads as one line.
+    const size_t pieceLength = HPDF_LIMIT_MAX_STRING_LEN;
+    size_t start = 0;
+    do {
+        const std::string piece = encoded.substr(start, pieceLength);
+        check(HPDF_Page_ShowText(page, piece.c_str()), "cannot show text");
+        start += pieceLength;
+    } while (start < encoded.size());
 }
 
 void PdfDocument::translateLine(float dx, float dy) {

@@ -246,6 +246,23 @@ TEST_F(ReportTest, CyrillicAndLatinNamesReadBackAsWritten) {
     EXPECT_NEAR(lines[2].baseline, 760.0 - LINE_HEIGHT, 0.01) << "a change of font keeps the line spacing";
 }
 
+TEST_F(ReportTest, TextBeyondThePdfLibraryStringLimitStaysOnItsLine) {
+    // libharu takes at most 65535 bytes per string; a description of a megabyte comes from a hand-made file.
+    UnitDetails details = unitNamed("Archive");
+    details.description = std::string(200000, 'x');
+    details.keyAchievements = "After";
+    selection.append(&records.add(details));
+    exportSelection();
+
+    // pdftotext keeps only what lies on the page: the start of the description.
+    const std::vector<TextLine> lines = pdfTextLines(files.report, FONT_SIZE).at(0);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[8].text.rfind("Description: xxxxxxxxxx", 0), 0u);
+    EXPECT_NEAR(lines[8].baseline, 760.0 - LINE_HEIGHT * 7, 0.01);
+    EXPECT_EQ(lines[9].text, "Key Achievements: After");
+    EXPECT_NEAR(lines[9].baseline, 760.0 - LINE_HEIGHT * 8, 0.01);
+}
+
 TEST_F(ReportTest, SecondExportReplacesTheFirstAndLeavesNoTemporaryFile) {
     for (const char* name : {"First", "Second", "Third"}) {
         selection.append(&records.add(unitNamed(name)));
