@@ -157,11 +157,14 @@ plain_unit() {
         "is_blue(x, y) and is_blue(x - 4, y) and is_blue(x + 4, y) and is_blue(x, y - 3) and is_blue(x, y + 3)"
 }
 
-# Drags a rectangle with the left button from ($1, $2) to ($3, $4).
+# Drags a rectangle with the left button from ($1, $2) to ($3, $4). The GUI sees one pointer position per
+# frame, so the press gets a frame of its own before the pointer moves: a press that arrived together with
+# the first move would count where the pointer had moved to.
 drag() {
     xdotool mousemove --window "$WINDOW" "$1" "$2"
     sleep 0.2
     xdotool mousedown 1
+    sleep 0.3
     for step in $(seq 10); do
         xdotool mousemove --window "$WINDOW" $(($1 + ($3 - $1) * step / 10)) $(($2 + ($4 - $2) * step / 10))
         sleep 0.1
@@ -225,21 +228,28 @@ export_report
 # A plain click on another unit empties the selection and opens "Unit Data".
 unit=$(plain_unit) || fail "no plain unit on screen"
 click_at $unit
-screenshot /tmp/fz/unitdata.png
 export_report
 [ "$(report_pages)" = 1 ] || fail "after a plain click the report has $(report_pages) pages, not the blank one"
 
 # From the initial view a rectangle takes in all 1000 units: those without details after the broken line,
-# the name with a NUL byte and the megabyte description among them.
+# the name with a NUL byte and the megabyte description among them. The press starts right of the units,
+# where no window can stand in the way.
 return_camera
-drag 20 150 880 590
+drag 880 590 20 150
 export_report
 [ "$(report_pages)" = 1000 ] || fail "the rectangle selected $(report_pages) units, not 1000"
-screenshot /tmp/fz/before-details.png
+
+# "Details" opens the table of all 1000 rows, the megabyte description among them, and frames go on.
+screenshot "$WORK/before-details.png"
 details=$(scan_region 168 200 912 0 first "(r, g, b) == (0x21, 0x3D, 0x6B)") || fail "no \"Details\" button"
 click_at $((${details% *} + 20)) $((${details#* } + 5))
-sleep 2
-screenshot /tmp/fz/after-details.png
+sleep 1
+screenshot "$WORK/after-details.png"
+[ "$(differing_pixels "$WORK/before-details.png" "$WORK/after-details.png")" -gt 2000 ] ||
+    fail "\"Details\" opened no table"
+frames=$(wc -l <"$WORK/stdout")
+sleep 1
+[ "$(wc -l <"$WORK/stdout")" -gt $((frames + 5)) ] || fail "frames stalled with the table open"
 return_camera
 close_viewer || fail "closing the window exited with $?"
 
@@ -269,7 +279,7 @@ export_report
 [ "$(report_pages)" = 1 ] || fail "the report of no units has $(report_pages) pages"
 
 # A rectangle over the chain selects units without details; each still gets its page.
-drag 20 150 880 590
+drag 880 590 20 150
 export_report
 [ "$(report_pages)" -gt 1 ] || fail "the rectangle over the chain selected $(report_pages) units"
 return_camera
