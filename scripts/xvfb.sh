@@ -1,18 +1,23 @@
 # Shell helpers for running Varnok on a virtual X display. Source this file.
 
 # Starts Xvfb on a free display and exports DISPLAY; the server stops when the calling shell exits.
+# Xvfb picks the display itself and names it once it accepts connections, so test runs that start at the
+# same moment never share a display.
 start_xvfb() {
-    local number=90
-    while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
-        number=$((number + 1))
-    done
-    Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    local number_file
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     XVFB_PID=$!
-    export DISPLAY=":$number"
-    for _ in $(seq 50); do
-        xdotool getmouselocation >/dev/null 2>&1 && return 0
+    for _ in $(seq 100); do
+        if [ -s "$number_file" ]; then
+            export DISPLAY=":$(head -n 1 "$number_file")"
+            rm -f "$number_file"
+            return 0
+        fi
+        kill -0 "$XVFB_PID" 2>/dev/null || break
         sleep 0.1
     done
+    rm -f "$number_file"
     echo "Xvfb did not start" >&2
     return 1
 }
