@@ -33,7 +33,7 @@ use_data() {
 start_viewer() {
     (cd "$WORK" && exec "$VARNOK" >"$WORK/stdout" 2>"$WORK/stderr") &
     VIEWER_PID=$!
-    WINDOW=$(wait_for_window "Varnok" 60) || fail "no window appeared"
+    WINDOW=$(wait_for_window "Varnok" 60) || fail "no window appeared; the viewer said: $(tail -n 5 "$WORK/stderr")"
 }
 
 # Waits until the caption shows the frame rate, i.e. frames are being drawn.
