@@ -12,7 +12,8 @@ e2e_init() {
 }
 
 e2e_cleanup() {
-    [ -n "${VIEWER_PID:-}" ] && kill "$VIEWER_PID" 2>/dev/null
+    # A viewer that has ended already must not keep the display and the folder alive.
+    [ -z "${VIEWER_PID:-}" ] || kill "$VIEWER_PID" 2>/dev/null || true
     stop_xvfb
     rm -rf "$WORK"
 }
