@@ -16,7 +16,7 @@ source "$root/scripts/xvfb.sh"
 work=$(mktemp -d)
 viewer=""
 cleanup() {
-    [ -n "$viewer" ] && kill "$viewer" 2>/dev/null
+    [ -z "$viewer" ] || kill "$viewer" 2>/dev/null || true
     stop_xvfb
     rm -rf "$work"
 }
