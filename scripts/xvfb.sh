@@ -2,11 +2,12 @@
 
 # Starts Xvfb on a free display and exports DISPLAY; the server stops when the calling shell exits.
 # Xvfb picks the display itself and names it once it accepts connections, so test runs that start at the
-# same moment never share a display.
+# same moment never share a display. Without -noreset the server resets whenever its last client leaves,
+# and a program connecting during that reset (the viewer, while xdotool polls for its window) is refused.
 start_xvfb() {
     local number_file
     number_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 100); do
         if [ -s "$number_file" ]; then
