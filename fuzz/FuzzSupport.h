@@ -52,7 +52,8 @@ class InputFile {
 };
 
 // Well-formed UTF-8 without control characters: the messages are printed with "%s" and shown by the GUI,
-// so a NUL byte would cut them and a stray byte would show as garbage.
+// so a NUL byte would cut them and a stray byte would show as garbage. Written apart from the readers' own
+// UTF-8 handling on purpose: a check that shared it would share its faults.
 inline bool isPrintableUtf8(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
