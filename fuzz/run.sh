@@ -26,7 +26,10 @@ for reader in nodes details; do
     rm -rf "$artifacts"
     mkdir -p "$corpus" "$artifacts"
     status=0
-    "$build/fuzz/fuzz_$reader" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    # Without allocation stacks in AddressSanitizer's reports each run is about half again as quick; replaying
+    # a saved input (above) shows them.
+    ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0} "$build/fuzz/fuzz_$reader" -max_total_time="$seconds" \
+        -timeout=10 -rss_limit_mb=2048 \
         -max_len="${max_len[$reader]}" -dict="$root/fuzz/$reader.dict" -print_final_stats=1 \
         -artifact_prefix="$artifacts/" "$@" "$corpus" "$root/fuzz/corpus/$reader" >"$log" 2>&1 || status=$?
     runs=$(awk '/stat::number_of_executed_units:/ { print $2 }' "$log")

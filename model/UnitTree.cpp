@@ -26,6 +26,11 @@ class TreeAssembly {
         for (int32_t i = 0; i < tree.root->childCount; ++i) {
             rootChildIds_.insert(tree.root->children[i]->id);
         }
+        // Every attachment looks for the records naming a unit as parent; an index keeps that from
+        // scanning the whole table each time.
+        for (uint32_t i = 0; i < tree.count; ++i) {
+            recordsByParentId_[tree.nodes[i]->parentId].push_back(tree.nodes[i]);
+        }
     }
 
     void attachBelow(Node* node) {
@@ -42,10 +47,15 @@ class TreeAssembly {
 
   private:
     void attachChildren(Node* node) {
-        for (uint32_t i = 0; i < tree_.count && !budgetSpent_; ++i) {
-            Node* candidate = tree_.nodes[i];
-            if (candidate->parentId != node->id || candidate->id == tree_.root->id ||
-                rootChildIds_.count(candidate->id) > 0) {
+        const auto records = recordsByParentId_.find(node->id);
+        if (records == recordsByParentId_.end()) {
+            return;
+        }
+        for (Node* candidate : records->second) {
+            if (budgetSpent_) {
+                return;
+            }
+            if (candidate->id == tree_.root->id || rootChildIds_.count(candidate->id) > 0) {
                 continue;
             }
             // The same identifier higher up the path means a cycle of parent identifiers (or an
@@ -144,6 +154,7 @@ class TreeAssembly {
 
     const UnitTree& tree_;
     LoadMessages* messages_;
+    std::unordered_map<int32_t, std::vector<Node*>> recordsByParentId_;
     std::unordered_set<int32_t> rootChildIds_;
     std::unordered_set<int32_t> pathIds_;
     // Routes from the top of the build down to each attached unit; a walk places a unit once per route.
