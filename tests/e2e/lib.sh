@@ -30,6 +30,14 @@ use_data() {
     done
 }
 
+# Copies the two-unit organisation and the further fixture files named, starts the viewer on them and
+# waits for its frames.
+start_on_pair() {
+    use_data tests/e2e/data/pair/nodes.txt tests/e2e/data/pair/nodesD.txt "$@"
+    start_viewer
+    wait_for_frames
+}
+
 # Starts the viewer in the working folder; standard output goes to $WORK/stdout.
 start_viewer() {
     (cd "$WORK" && exec "$VARNOK" >"$WORK/stdout" 2>"$WORK/stderr") &

@@ -3,9 +3,7 @@
 set -euo pipefail
 source "$2/tests/e2e/lib.sh"
 e2e_init "$@"
-use_data tests/e2e/data/pair/nodes.txt tests/e2e/data/pair/nodesD.txt tests/e2e/data/logo.png
-start_viewer
-wait_for_frames
+start_on_pair tests/e2e/data/logo.png
 dismiss_welcome
 
 zoom_to_root

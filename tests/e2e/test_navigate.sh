@@ -4,9 +4,7 @@
 set -euo pipefail
 source "$2/tests/e2e/lib.sh"
 e2e_init "$@"
-use_data tests/e2e/data/pair/nodes.txt tests/e2e/data/pair/nodesD.txt
-start_viewer
-wait_for_frames
+start_on_pair
 wait_camera_still
 
 [ "$(last_camera_line)" = "795.609 -454.404 -1777.79" ] || fail "initial camera line is $(last_camera_line)"

@@ -3,9 +3,7 @@
 set -euo pipefail
 source "$2/tests/e2e/lib.sh"
 e2e_init "$@"
-use_data tests/e2e/data/pair/nodes.txt tests/e2e/data/pair/nodesD.txt
-start_viewer
-wait_for_frames
+start_on_pair
 dismiss_welcome
 
 # Close to the root, a flight to its child, 21 units away, eases the distance out to 500.

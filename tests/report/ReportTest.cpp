@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -37,6 +38,17 @@ UnitDetails fullDetails() {
     return details;
 }
 
+// The nine data lines of fullDetails() below a unit named "Headquarters".
+const std::array<std::string, 9> FULL_DETAILS_LINES = {"Director: Ada Byron",
+                                                       "Head Organization: Headquarters",
+                                                       "Number of staff: 12 members",
+                                                       "Annual Budget: 1500$",
+                                                       "Expenses: 7$",
+                                                       "Income: 0$",
+                                                       "Loss: -20$",
+                                                       "Description: Builds engines",
+                                                       "Key Achievements: First program"};
+
 std::set<std::string> fileNames(const std::filesystem::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -52,16 +64,7 @@ TEST(UnitReportTextsTest, LinesFollowTheUnitFields) {
 
     const UnitReportTexts texts = unitReportTexts(unit);
     EXPECT_EQ(texts.title, "Research");
-    const std::array<std::string, 9> expected = {"Director: Ada Byron",
-                                                 "Head Organization: Headquarters",
-                                                 "Number of staff: 12 members",
-                                                 "Annual Budget: 1500$",
-                                                 "Expenses: 7$",
-                                                 "Income: 0$",
-                                                 "Loss: -20$",
-                                                 "Description: Builds engines",
-                                                 "Key Achievements: First program"};
-    EXPECT_EQ(texts.lines, expected);
+    EXPECT_EQ(texts.lines, FULL_DETAILS_LINES);
 }
 
 TEST(UnitReportTextsTest, MissingParentOrDetailsGiveEmptyFields) {
@@ -183,16 +186,8 @@ TEST_F(ReportTest, TitleSitsAboveTheRuleAndDataLinesStepDownByTheFontHeight) {
     ASSERT_EQ(pages.size(), 1u);
     const std::vector<TextLine>& lines = pages[0];
     // pdftotext drops the space before an empty value, so only labels with values are checked whole.
-    const std::vector<std::string> texts = {"Research",
-                                            "Director: Ada Byron",
-                                            "Head Organization: Headquarters",
-                                            "Number of staff: 12 members",
-                                            "Annual Budget: 1500$",
-                                            "Expenses: 7$",
-                                            "Income: 0$",
-                                            "Loss: -20$",
-                                            "Description: Builds engines",
-                                            "Key Achievements: First program"};
+    std::vector<std::string> texts = {"Research"};
+    texts.insert(texts.end(), FULL_DETAILS_LINES.begin(), FULL_DETAILS_LINES.end());
     ASSERT_EQ(lines.size(), texts.size());
     for (size_t index = 0; index < texts.size(); ++index) {
         const double baseline = index == 0 ? 790.0 : 760.0 - LINE_HEIGHT * static_cast<double>(index - 1);
