@@ -4,8 +4,6 @@
 
 namespace {
 
-TabDragState tabDrag;
-
 constexpr int MOVE_CURSOR = ImGuiMouseCursor_ResizeAll;
 
 ImVec4 scaled(const ImVec4& colour, float red, float green, float blue, float alpha) {
@@ -16,7 +14,8 @@ bool isPosition(int index, int tabCount) {
     return index >= 0 && index < tabCount;
 }
 
-void drawFloatingCopy(const char* label, const ImVec4& buttonColour, const ImVec4& textColour) {
+void drawFloatingCopy(const TabDragState& tabDrag, const char* label, const ImVec4& buttonColour,
+                      const ImVec4& textColour) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec2 window = ImGui::GetWindowPos();
     const ImVec2 mouse = ImGui::GetMousePos();
@@ -34,7 +33,8 @@ void drawFloatingCopy(const char* label, const ImVec4& buttonColour, const ImVec
 
 } // namespace
 
-void TabStrip(int tabCount, const char* const tabLabels[], int tabOrder[], int& selectedTab) {
+void TabStrip(int tabCount, const char* const tabLabels[], int tabOrder[], int& selectedTab,
+              TabDragState& tabDrag) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec4 button = style.Colors[ImGuiCol_Button];
     const ImVec4 buttonHovered = style.Colors[ImGuiCol_ButtonHovered];
@@ -115,7 +115,7 @@ void TabStrip(int tabCount, const char* const tabLabels[], int tabOrder[], int& 
 
     // A tab closed while it was being dragged has no label left to float.
     if (isPosition(tabDrag.dragIndex, tabCount) && tabOrder[tabDrag.dragIndex] != -1) {
-        drawFloatingCopy(tabLabels[tabOrder[tabDrag.dragIndex]], button, text);
+        drawFloatingCopy(tabDrag, tabLabels[tabOrder[tabDrag.dragIndex]], button, text);
     }
     if (dropTarget != -1) {
         std::swap(tabOrder[dropTarget], tabOrder[tabDrag.dragIndex]);

@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-// The drag in progress, shared by every tab strip: only one tab can be dragged at a time.
+// The drag in progress on one tab strip, kept by the strip's owner from frame to frame.
 struct TabDragState {
     // Position in the tab order of the dragged tab, -1 while none is.
     int dragIndex = -1;
@@ -15,4 +15,5 @@ struct TabDragState {
 // narrow. A click selects a tab (the selected one is dimmed), dragging a tab onto another swaps them and a
 // middle click closes a tab for good. tabOrder[j] is the label index shown at position j, -1 once closed;
 // selectedTab is a label index, -1 for none. Call once per frame between Begin and End.
-void TabStrip(int tabCount, const char* const tabLabels[], int tabOrder[], int& selectedTab);
+void TabStrip(int tabCount, const char* const tabLabels[], int tabOrder[], int& selectedTab,
+              TabDragState& tabDrag);

@@ -27,7 +27,7 @@ class TabStripTest : public ::testing::Test {
         ImGui::SetNextWindowSize(ImVec2(windowWidth, 200.0f));
         ImGui::Begin("Host", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings);
         stripStart = ImGui::GetCursorScreenPos();
-        TabStrip(TAB_COUNT, LABELS, order.data(), selected);
+        TabStrip(TAB_COUNT, LABELS, order.data(), selected, tabDrag);
         ImGui::End();
     }
     std::string draw() {
@@ -69,6 +69,7 @@ class TabStripTest : public ::testing::Test {
     ImGuiHarness harness;
     Order order{0, 1, 2, 3, 4};
     int selected = 0;
+    TabDragState tabDrag;
     float windowWidth = 600.0f;
     ImVec2 stripStart;
     ImGuiMouseCursor draggingCursor = ImGuiMouseCursor_None;
