@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/FrameRequests.h"
 #include "app/Theme.h"
 #include "report/Report.h"
 #include "scene/CGridSceneNode.h"
@@ -134,15 +135,15 @@ void Application::runFrame() {
     DrawUnitDataWindow(unitDataPanel, pointer.CurrentUnit);
     DrawMultiUnitWindow(multiUnitPanel, selection);
     DrawSummaryWindow(summaryFeed, selection, multiUnitPanel, frame.screen.screenWidth);
-    DrawSearchWindow(searchPanel, organisation->tree, orbit);
-    DrawFilterWindow(filterPanel, selection, organisation->tree, orbit);
+    applyPanelRequests(DrawSearchWindow(searchPanel, organisation->tree), textures, orbit);
+    applyPanelRequests(DrawFilterWindow(filterPanel, selection, organisation->tree), textures, orbit);
     carryOut(DrawActionButtons(frame.screen, actionStatus));
 
     writeCameraPosition(std::cout, rig.camera->getAbsolutePosition());
 
     const PointerInput input = readPointerInput();
     SceneMouse scene = sceneMouse();
-    handleSceneMouse(scene, input);
+    applyPickRequests(handleSceneMouse(scene, input), unitDataPanel, filterPanel);
     frame.cameraPosition = updateSceneEveryFrame(scene, input);
 
     frame.prevMouseX = mouseX;
@@ -179,11 +180,10 @@ SceneMouse Application::sceneMouse() {
     scene.cameraNode = rig.camera;
     scene.tree = &organisation->tree;
     scene.selection = &selection;
+    scene.textures = &textures;
     scene.camera = &orbit;
     scene.pointer = &pointer;
-    scene.flags.unitDataOpen = &unitDataPanel.open;
-    scene.flags.filterResultsShown = &filterPanel.resultsShown;
-    scene.flags.filterOpen = &filterPanel.open;
+    scene.filterOpen = filterPanel.open;
     return scene;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/IrrIMGUI.h"
+#include "model/Selection.h"
 #include "model/UnitTree.h"
 #include "panels/ActionButtons.h"
 #include "panels/FilterWindow.h"
@@ -13,7 +14,6 @@
 #include "scene/Layout.h"
 #include "scene/OrbitCamera.h"
 #include "scene/Picking.h"
-#include "scene/Selection.h"
 
 #include <vector3d.h>
 
@@ -83,7 +83,7 @@ class Application {
     CameraRig rig;
 
     ColourTextures textures;
-    Selection selection{textures};
+    Selection selection;
     OrbitCamera orbit;
     PointerState pointer;
     std::unique_ptr<Organisation> organisation;

@@ -24,8 +24,7 @@ int main() {
 
     UnitRecords records;
     std::vector<Node*> units;
-    ColourTextures textures;
-    Selection selection(textures);
+    Selection selection;
     for (int index = 0; index < MAX_UNITS; ++index) {
         UnitDetails details;
         details.id = static_cast<uint32_t>(index + 1);

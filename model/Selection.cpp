@@ -1,4 +1,4 @@
-#include "scene/Selection.h"
+#include "model/Selection.h"
 
 void Selection::append(Node* unit) {
     units.push_back(unit);
@@ -20,19 +20,4 @@ bool SelectionContains(const Selection& selection, const irr::scene::ISceneNode*
         }
     }
     return false;
-}
-
-void AddToSelection(Selection& selection, Node* unit) {
-    if (unit->sceneNode == nullptr || SelectionContains(selection, unit->sceneNode)) {
-        return;
-    }
-    selection.append(unit);
-    paintSphere(unit->sceneNode, selection.textures->SelectedTexture);
-}
-
-void ClearSelection(Selection& selection) {
-    for (Node* unit : selection.units) {
-        paintSphere(unit->sceneNode, selection.textures->PlainTexture);
-    }
-    selection.clear();
 }

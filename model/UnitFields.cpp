@@ -1,19 +1,23 @@
-#include "panels/UnitFields.h"
+#include "model/UnitFields.h"
 
 #include <cmath>
 #include <cstdio>
 
 const std::array<const char*, UNIT_FIELD_COUNT> UNIT_FIELD_LABELS = {
-    "Unit ID:", "Name:",         "Head of Unit:", "Head organization:", "Number of staff:",  "Annual budget:",
-    "Expenses:", "Income:",      "Loss:",         "Description:",       "Key Achievements:"};
+    "Unit ID:",  "Name:",   "Head of Unit:", "Head organization:", "Number of staff:", "Annual budget:",
+    "Expenses:", "Income:", "Loss:",         "Description:",       "Key Achievements:"};
 
 const std::array<const char*, UNIT_FIELD_COUNT> UNIT_FIELD_HEADERS = {
-    "Unit ID",  "Name",   "Head of Unit", "Head organization", "Number of staff",  "Annual budget",
+    "Unit ID",  "Name",   "Head of Unit", "Head organization", "Number of staff", "Annual budget",
     "Expenses", "Income", "Loss",         "Description",       "Key Achievements"};
 
-std::string unsignedText(uint32_t value) { return std::to_string(value); }
+std::string unsignedText(uint32_t value) {
+    return std::to_string(value);
+}
 
-double truncateMoney(float value) { return std::trunc(static_cast<double>(value)); }
+double truncateMoney(float value) {
+    return std::trunc(static_cast<double>(value));
+}
 
 std::string moneyText(double value) {
     double whole = std::trunc(value);

@@ -1,11 +1,10 @@
 #include "panels/FilterWindow.h"
 
+#include "model/Selection.h"
 #include "model/UnitTree.h"
 #include "panels/GuiCompat.h"
 #include "panels/TabStrip.h"
 #include "panels/UnitFieldRows.h"
-#include "scene/OrbitCamera.h"
-#include "scene/Selection.h"
 
 #include <imgui.h>
 
@@ -46,7 +45,7 @@ float moneyField(const UnitDetails& details, int fieldIndex) {
     }
 }
 
-void drawResultEntry(FilterPanel& panel, Node& unit, OrbitCamera& camera) {
+void drawResultEntry(FilterPanel& panel, Node& unit, PanelRequests& requests) {
     const std::string name = unit.details ? unit.details->name : std::string();
     if (!ImGui::TreeNode("unit", "%s", name.c_str())) {
         return;
@@ -57,12 +56,12 @@ void drawResultEntry(FilterPanel& panel, Node& unit, OrbitCamera& camera) {
     ImGui::Spacing();
     ImGui::Columns(1, nullptr, true);
     if (ImGui::Button("GoTo", ImVec2(50.0f, 20.0f)) && unit.sceneNode != nullptr) {
-        FlyToUnit(camera, unit.sceneNode);
+        requests.flyTo = unit.sceneNode;
     }
     ImGui::TreePop();
 }
 
-void drawResults(FilterPanel& panel, const Selection& selection, OrbitCamera& camera) {
+void drawResults(FilterPanel& panel, const Selection& selection, PanelRequests& requests) {
     ImGui::Separator();
     if (!ImGui::CollapsingHeader("Results")) {
         return;
@@ -71,10 +70,18 @@ void drawResults(FilterPanel& panel, const Selection& selection, OrbitCamera& ca
     int index = 0;
     for (Node* unit : selection) {
         ImGui::PushID(index++);
-        drawResultEntry(panel, *unit, camera);
+        drawResultEntry(panel, *unit, requests);
         ImGui::PopID();
     }
     ImGui::EndChild();
+}
+
+// Empties the selection; its former members are painted plain again.
+void clearSelection(Selection& selection, PanelRequests& requests) {
+    for (Node* unit : selection) {
+        requests.repaint.push_back({unit, false});
+    }
+    selection.clear();
 }
 
 } // namespace
@@ -115,30 +122,31 @@ bool unitMatches(const UnitDetails& details, int fieldIndex, int condition, int3
     return compare(moneyField(details, fieldIndex), static_cast<float>(value), condition);
 }
 
-void runFilter(FilterPanel& panel, Selection& selection, const UnitTree& tree) {
+void runFilter(FilterPanel& panel, Selection& selection, const UnitTree& tree, PanelRequests& requests) {
     selection.clear();
     for (uint32_t entry = 0; entry < tree.count; ++entry) {
         Node* unit = tree.nodes[entry];
         if (unit == nullptr || unit->details == nullptr || unit->sceneNode == nullptr) {
             continue;
         }
-        if (unitMatches(*unit->details, panel.fieldIndex, panel.condition, panel.value)) {
+        const bool matches = unitMatches(*unit->details, panel.fieldIndex, panel.condition, panel.value);
+        if (matches) {
             selection.append(unit);
-            paintSphere(unit->sceneNode, selection.textures->SelectedTexture);
-        } else {
-            paintSphere(unit->sceneNode, selection.textures->PlainTexture);
         }
+        requests.repaint.push_back({unit, matches});
     }
     panel.resultsShown = !selection.empty();
 }
 
-void DrawFilterWindow(FilterPanel& panel, Selection& selection, const UnitTree& tree, OrbitCamera& camera) {
+PanelRequests DrawFilterWindow(FilterPanel& panel, Selection& selection, const UnitTree& tree) {
+    PanelRequests requests;
     if (!panel.open) {
-        return;
+        return requests;
     }
     ShowBorders borders;
     ImGui::Begin("Filter", &panel.open, ImGuiWindowFlags_NoScrollbar);
-    TabStrip(FILTER_FIELD_COUNT, FILTER_FIELD_LABELS.data(), panel.fieldOrder.data(), panel.fieldIndex);
+    TabStrip(FILTER_FIELD_COUNT, FILTER_FIELD_LABELS.data(), panel.fieldOrder.data(), panel.fieldIndex,
+             panel.tabDrag);
     ImGui::Separator();
     ImGui::TextUnformatted("Choose condition");
     ImGui::RadioButton(">", &panel.condition, CONDITION_GREATER);
@@ -150,21 +158,21 @@ void DrawFilterWindow(FilterPanel& panel, Selection& selection, const UnitTree& 
 
     if (!isValidInteger(panel.valueText, panel.value)) {
         ImGui::TextUnformatted("Please enter a valid value");
-        // Painting the former members plain keeps the scene in step with the emptied selection.
-        ClearSelection(selection);
+        clearSelection(selection, requests);
         ImGui::End();
-        return;
+        return requests;
     }
     if (panel.fieldIndex >= 0 && panel.fieldIndex < FILTER_FIELD_COUNT &&
         ImGui::Button("Filter", ImVec2(100.0f, 20.0f))) {
-        runFilter(panel, selection, tree);
+        runFilter(panel, selection, tree, requests);
     }
     if (panel.resultsShown && !selection.empty()) {
-        drawResults(panel, selection, camera);
+        drawResults(panel, selection, requests);
     }
     if (ImGui::Button("Drop", ImVec2(100.0f, 20.0f))) {
-        ClearSelection(selection);
+        clearSelection(selection, requests);
         panel.resultsShown = false;
     }
     ImGui::End();
+    return requests;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "panels/PanelRequests.h"
+#include "panels/TabStrip.h"
+
 #include <array>
 #include <cstdint>
 
 struct Node;
-struct OrbitCamera;
 struct Selection;
 struct UnitDetails;
 struct UnitTree;
@@ -21,6 +23,7 @@ struct FilterPanel {
     int fieldIndex = 0;
     // Display order of the field tabs, -1 for a closed tab.
     std::array<int, FILTER_FIELD_COUNT> fieldOrder{0, 1, 2, 3, 4};
+    TabDragState tabDrag;
     int condition = CONDITION_GREATER;
     char valueText[64] = {};
     // The integer of the last valid valueText.
@@ -37,9 +40,10 @@ bool isValidInteger(const char* text, int32_t& value);
 // Money fields compare as floats against the value converted to float, staff as signed integers.
 bool unitMatches(const UnitDetails& details, int fieldIndex, int condition, int32_t value);
 
-// Replaces the selection by the units of the table that match, in table order, and paints every sphere
-// selected or plain. Units without details or without a sphere never match and are not painted.
-void runFilter(FilterPanel& panel, Selection& selection, const UnitTree& tree);
+// Replaces the selection by the units of the table that match, in table order, and asks for every sphere
+// to be painted selected or plain. Units without details or without a sphere never match and are not
+// painted.
+void runFilter(FilterPanel& panel, Selection& selection, const UnitTree& tree, PanelRequests& requests);
 
 // The "Filter" window, while panel.open.
-void DrawFilterWindow(FilterPanel& panel, Selection& selection, const UnitTree& tree, OrbitCamera& camera);
+PanelRequests DrawFilterWindow(FilterPanel& panel, Selection& selection, const UnitTree& tree);

@@ -1,7 +1,7 @@
 #include "panels/MultiUnitWindow.h"
 
+#include "model/Selection.h"
 #include "panels/GuiCompat.h"
-#include "scene/Selection.h"
 
 #include <imgui.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panels/UnitFields.h"
+#include "model/UnitFields.h"
 
 #include <vector>
 

@@ -2,7 +2,6 @@
 
 #include "model/UnitTree.h"
 #include "panels/GuiCompat.h"
-#include "scene/OrbitCamera.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -133,7 +132,7 @@ void drawSuggestions(SearchPanel& panel, const ImVec2& fieldMin, const ImVec2& f
 }
 
 // Sends the camera to every unit named exactly as typed, in unit-table order, so the last one wins.
-void flyToNamedUnits(SearchPanel& panel, const UnitTree& tree, OrbitCamera& camera) {
+void flyToNamedUnits(SearchPanel& panel, const UnitTree& tree, PanelRequests& requests) {
     bool found = false;
     for (uint32_t index = 0; index < tree.count; ++index) {
         const Node* unit = tree.nodes[index];
@@ -141,14 +140,14 @@ void flyToNamedUnits(SearchPanel& panel, const UnitTree& tree, OrbitCamera& came
             continue;
         }
         if (unit->details->name == panel.nameText) {
-            FlyToUnit(camera, unit->sceneNode);
+            requests.flyTo = unit->sceneNode;
             found = true;
         }
     }
     panel.searchResult = found ? 1 : -1;
 }
 
-void drawNameSearch(SearchPanel& panel, const UnitTree& tree, OrbitCamera& camera) {
+void drawNameSearch(SearchPanel& panel, const UnitTree& tree, PanelRequests& requests) {
     if (ImGui::InputText("Enter name", panel.nameText, sizeof panel.nameText)) {
         panel.suggestionIndex = -1;
         panel.noSuggestions = false;
@@ -166,7 +165,7 @@ void drawNameSearch(SearchPanel& panel, const UnitTree& tree, OrbitCamera& camer
         ImGui::TextUnformatted("No records found");
     }
     if (ImGui::Button("Search", ImVec2(50.0f, 20.0f))) {
-        flyToNamedUnits(panel, tree, camera);
+        flyToNamedUnits(panel, tree, requests);
     }
 }
 
@@ -186,9 +185,10 @@ void SearchPanel::refreshUnitNames(const UnitTree& tree) {
     matchesCurrent = false;
 }
 
-void DrawSearchWindow(SearchPanel& panel, const UnitTree& tree, OrbitCamera& camera) {
+PanelRequests DrawSearchWindow(SearchPanel& panel, const UnitTree& tree) {
+    PanelRequests requests;
     if (!panel.open) {
-        return;
+        return requests;
     }
     ImGui::SetNextWindowPos(ImVec2(0.0f, 22.0f), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(300.0f, 120.0f), ImGuiCond_Always);
@@ -198,7 +198,8 @@ void DrawSearchWindow(SearchPanel& panel, const UnitTree& tree, OrbitCamera& cam
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImGui::Combo("Search by", &panel.searchBy, SEARCH_BY_ITEMS, IM_ARRAYSIZE(SEARCH_BY_ITEMS));
     if (panel.searchBy == 0) {
-        drawNameSearch(panel, tree, camera);
+        drawNameSearch(panel, tree, requests);
     }
     ImGui::End();
+    return requests;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/PanelRequests.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,7 +11,6 @@
 namespace re2 {
 class RE2;
 }
-struct OrbitCamera;
 struct UnitTree;
 
 // A name the suggestions can offer, with the index in the unit table of the unit it belongs to.
@@ -50,6 +51,6 @@ struct SearchPanel {
     bool matchesCurrent = false;
 };
 
-// The "Search" window, drawn while panel.open is set; "Search" sends the camera to the unit named exactly
-// as typed.
-void DrawSearchWindow(SearchPanel& panel, const UnitTree& tree, OrbitCamera& camera);
+// The "Search" window, drawn while panel.open is set; "Search" asks to send the camera to the unit named
+// exactly as typed.
+PanelRequests DrawSearchWindow(SearchPanel& panel, const UnitTree& tree);

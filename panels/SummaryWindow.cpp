@@ -1,8 +1,8 @@
 #include "panels/SummaryWindow.h"
 
+#include "model/Selection.h"
+#include "model/UnitFields.h"
 #include "panels/MultiUnitWindow.h"
-#include "panels/UnitFields.h"
-#include "scene/Selection.h"
 
 #include <imgui.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panels/UnitFields.h"
+#include "model/UnitFields.h"
 
 // The eleven label and value rows of one unit inside two columns: each label is a selectable spanning
 // both columns, highlighted when its index is `selectedRow`; a click moves the highlight there.

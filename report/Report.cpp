@@ -1,6 +1,6 @@
 #include "report/Report.h"
 
-#include "panels/UnitFields.h"
+#include "model/UnitFields.h"
 #include "report/PdfDocument.h"
 #include "report/PdfText.h"
 

@@ -2,7 +2,7 @@
 
 // The PDF report of the selected units: one page per unit, in selection order.
 
-#include "scene/Selection.h"
+#include "model/Selection.h"
 
 #include <array>
 #include <filesystem>

@@ -1,9 +1,8 @@
 #include "scene/OrbitCamera.h"
 
 #include "model/UnitTree.h"
-#include "scene/ColourTextures.h"
-#include "scene/Selection.h"
 #include "scene/SingleTrigonometry.h"
+#include "scene/SpherePainting.h"
 
 #include <irrlicht.h>
 
@@ -133,9 +132,12 @@ void updateFocus(OrbitCamera& camera, const Selection& selection, const ColourTe
     stepFlight(camera, focus->getPosition(), focus->getAbsolutePosition());
     if (camera.lastPainted != nullptr && camera.lastPainted != focus &&
         !SelectionContains(selection, camera.lastPainted)) {
-        paintSphere(camera.lastPainted, textures.PlainTexture);
+        paintSphere(camera.lastPainted, textures, SphereState{});
     }
-    paintSphere(focus, filterOpen ? textures.FocusFilterTexture : textures.SelectedTexture);
+    SphereState focused;
+    focused.focused = true;
+    focused.filterOpen = filterOpen;
+    paintSphere(focus, textures, focused);
     camera.lastPainted = focus;
 }
 

@@ -1,9 +1,8 @@
 #include "scene/Picking.h"
 
 #include "model/UnitTree.h"
-#include "scene/ColourTextures.h"
 #include "scene/OrbitCamera.h"
-#include "scene/Selection.h"
+#include "scene/SpherePainting.h"
 
 #include <irrlicht.h>
 
@@ -14,20 +13,12 @@ using namespace irr;
 
 namespace {
 
-void setFlag(bool* flag, bool value) {
-    if (flag != nullptr) {
-        *flag = value;
-    }
-}
-
-bool readFlag(const bool* flag) {
-    return flag != nullptr && *flag;
-}
-
-// The colour a sphere shows when nothing points at it.
-video::ITexture* restingTexture(const Selection& selection, const scene::ISceneNode* sphere) {
-    return SelectionContains(selection, sphere) ? selection.textures->SelectedTexture
-                                                : selection.textures->PlainTexture;
+// How a sphere shows when nothing points at it, or when the pointer rests on it.
+SphereState pointedState(const Selection& selection, const scene::ISceneNode* sphere, bool hovered) {
+    SphereState state;
+    state.selected = SelectionContains(selection, sphere);
+    state.hovered = hovered;
+    return state;
 }
 
 // The unit of every sphere; the first entry of the unit table wins, as with findBySceneNode.
@@ -58,14 +49,16 @@ bool insideRectangle(const core::recti& rectangle, const core::position2di& poin
            point.Y >= rectangle.UpperLeftCorner.Y && point.Y <= rectangle.LowerRightCorner.Y;
 }
 
-void pressLeft(SceneMouse& scene, const PointerInput& input) {
+PickRequests pressLeft(SceneMouse& scene, const PointerInput& input) {
     PointerState& pointer = *scene.pointer;
     if (!input.leftDown || pointer.dragging) {
-        return;
+        return {};
     }
-    setFlag(scene.flags.filterResultsShown, false);
     pointer.dragStart = core::position2di(input.mouseX, input.mouseY);
     pointer.dragging = true;
+    PickRequests requests;
+    requests.hideFilterResults = true;
+    return requests;
 }
 
 void dragRectangle(SceneMouse& scene, const PointerInput& input) {
@@ -85,14 +78,15 @@ void UpdateHover(SceneMouse& scene, const PointerInput& input) {
     scene::ISceneNode* hovered = pickSphere(scene, input.cursor);
     if (hovered != nullptr) {
         if (pointer.hoverSphere != nullptr && pointer.hoverSphere != hovered) {
-            paintSphere(pointer.hoverSphere, restingTexture(selection, pointer.hoverSphere));
+            paintSphere(pointer.hoverSphere, *scene.textures,
+                        pointedState(selection, pointer.hoverSphere, false));
         }
-        paintSphere(hovered, SelectionContains(selection, hovered) ? selection.textures->HoverSelectedTexture
-                                                                   : selection.textures->HoverTexture);
+        paintSphere(hovered, *scene.textures, pointedState(selection, hovered, true));
         pointer.hoverSphere = hovered;
         pointer.hovering = true;
     } else if (pointer.hovering && pointer.hoverSphere != nullptr) {
-        paintSphere(pointer.hoverSphere, restingTexture(selection, pointer.hoverSphere));
+        paintSphere(pointer.hoverSphere, *scene.textures,
+                    pointedState(selection, pointer.hoverSphere, false));
         pointer.hovering = false;
     }
 }
@@ -103,26 +97,26 @@ void ctrlClick(SceneMouse& scene, const PointerInput& input) {
     }
     Node* unit = scene.tree->findBySceneNode(pickSphere(scene, input.cursor));
     if (unit != nullptr) {
-        AddToSelection(*scene.selection, unit);
+        AddToSelection(*scene.selection, unit, *scene.textures);
     }
 }
 
-void plainClick(SceneMouse& scene, const PointerInput& input) {
+PickRequests plainClick(SceneMouse& scene, const PointerInput& input) {
     if (!input.leftClicked || input.ctrl) {
-        return;
+        return {};
     }
-    ClearSelection(*scene.selection);
-    setFlag(scene.flags.filterResultsShown, false);
+    PickRequests requests;
+    ClearSelection(*scene.selection, *scene.textures);
+    requests.hideFilterResults = true;
     scene::ISceneNode* picked = pickSphere(scene, input.cursor);
     scene.camera->FocusSphere = picked;
     if (picked == nullptr) {
-        return;
+        return requests;
     }
     FlyToUnit(*scene.camera, picked);
     scene.pointer->CurrentUnit = scene.tree->findBySceneNode(picked);
-    if (scene.pointer->CurrentUnit != nullptr) {
-        setFlag(scene.flags.unitDataOpen, true);
-    }
+    requests.openUnitData = scene.pointer->CurrentUnit != nullptr;
+    return requests;
 }
 
 void releaseLeft(SceneMouse& scene, const PointerInput& input) {
@@ -142,7 +136,7 @@ void releaseLeft(SceneMouse& scene, const PointerInput& input) {
         const core::position2di projected =
             collisions->getScreenCoordinatesFrom3DPosition(child->getPosition(), nullptr, false);
         if (insideRectangle(pointer.DragRectangle, projected)) {
-            AddToSelection(*scene.selection, found->second);
+            AddToSelection(*scene.selection, found->second, *scene.textures);
         }
     }
     pointer.dragging = false;
@@ -151,22 +145,22 @@ void releaseLeft(SceneMouse& scene, const PointerInput& input) {
     pointer.DragRectangle = core::recti(0, 0, 0, 0);
 }
 
-void handleSceneMouse(SceneMouse& scene, const PointerInput& input) {
+PickRequests handleSceneMouse(SceneMouse& scene, const PointerInput& input) {
     if (input.wantCaptureMouse) {
-        return;
+        return {};
     }
-    pressLeft(scene, input);
+    PickRequests requests = pressLeft(scene, input);
     dragRectangle(scene, input);
     UpdateHover(scene, input);
     applyWheel(*scene.camera, input.wheel);
     applyTurn(*scene.camera, input.mouseX, input.mouseY, input.rightDown, input.ctrl, input.mouseMoved);
     ctrlClick(scene, input);
-    plainClick(scene, input);
+    requests |= plainClick(scene, input);
+    return requests;
 }
 
 core::vector3df updateSceneEveryFrame(SceneMouse& scene, const PointerInput& input) {
-    updateFocus(*scene.camera, *scene.selection, *scene.selection->textures,
-                readFlag(scene.flags.filterOpen));
+    updateFocus(*scene.camera, *scene.selection, *scene.textures, scene.filterOpen);
     releaseLeft(scene, input);
     return placeCamera(*scene.camera, scene.cameraNode, input.mouseX, input.mouseY);
 }

@@ -14,6 +14,7 @@ namespace video {
 class IVideoDriver;
 }
 } // namespace irr
+struct ColourTextures;
 struct Node;
 struct OrbitCamera;
 struct Selection;
@@ -57,24 +58,32 @@ struct PointerState {
     Node* CurrentUnit = nullptr;
 };
 
-// Flags of windows the mouse reads or sets. A null pointer stands for a window that is not built: writes
-// are dropped and reads see its initial value, false.
-struct PanelFlags {
-    bool* unitDataOpen = nullptr;       // UnitDataPanel.open
-    bool* filterResultsShown = nullptr; // FilterPanel.resultsShown
-    const bool* filterOpen = nullptr;   // FilterPanel.open
+// What the mouse asks of the windows. The frame loop applies it right after the scene mouse handling.
+struct PickRequests {
+    // A plain click picked a unit: "Unit Data" opens on PointerState::CurrentUnit.
+    bool openUnitData = false;
+    // A press in the scene hides the Filter window's results.
+    bool hideFilterResults = false;
+
+    PickRequests& operator|=(const PickRequests& other) {
+        openUnitData = openUnitData || other.openUnitData;
+        hideFilterResults = hideFilterResults || other.hideFilterResults;
+        return *this;
+    }
 };
 
-// Everything the scene mouse handling reads and changes. The colours come from the selection's textures.
+// Everything the scene mouse handling reads and changes.
 struct SceneMouse {
     irr::scene::ISceneManager* smgr = nullptr;
     irr::video::IVideoDriver* driver = nullptr;
     irr::scene::ICameraSceneNode* cameraNode = nullptr;
     const UnitTree* tree = nullptr;
     Selection* selection = nullptr;
+    const ColourTextures* textures = nullptr;
     OrbitCamera* camera = nullptr;
     PointerState* pointer = nullptr;
-    PanelFlags flags;
+    // The focus shows in its own colour while the Filter window is open.
+    bool filterOpen = false;
 };
 
 // The unit sphere under the cursor, or null. Debug objects (camera, light, grid) are never hit.
@@ -85,18 +94,18 @@ irr::core::recti spannedRectangle(const irr::core::position2di& a, const irr::co
 // Bounds count as inside on all four sides.
 bool insideRectangle(const irr::core::recti& rectangle, const irr::core::position2di& point);
 
-void pressLeft(SceneMouse& scene, const PointerInput& input);
+PickRequests pressLeft(SceneMouse& scene, const PointerInput& input);
 void dragRectangle(SceneMouse& scene, const PointerInput& input);
 void UpdateHover(SceneMouse& scene, const PointerInput& input);
 void ctrlClick(SceneMouse& scene, const PointerInput& input);
-void plainClick(SceneMouse& scene, const PointerInput& input);
+PickRequests plainClick(SceneMouse& scene, const PointerInput& input);
 // Adds every unit whose sphere centre projects into the rectangle, in sphere creation order, then
 // forgets the drag.
 void releaseLeft(SceneMouse& scene, const PointerInput& input);
 
 // Left press, drag rectangle, hover, wheel, turning, CTRL + click and plain click. Does nothing while the
 // GUI wants the mouse, so the frame loop calls it every frame after the panels.
-void handleSceneMouse(SceneMouse& scene, const PointerInput& input);
+PickRequests handleSceneMouse(SceneMouse& scene, const PointerInput& input);
 
 // Flight and focus colour, the end of a rectangle selection, and the camera placement: every frame, after
 // handleSceneMouse, whether or not the GUI wants the mouse. Returns the new camera position.

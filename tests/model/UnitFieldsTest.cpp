@@ -1,5 +1,5 @@
-#include "panels/UnitFields.h"
-#include "PanelTestSupport.h"
+#include "model/UnitFields.h"
+#include "panels/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
 #include "panels/FilterWindow.h"
 #include "PanelTestSupport.h"
+#include "app/FrameRequests.h"
+#include "model/Selection.h"
 #include "model/UnitTree.h"
 #include "scene/OrbitCamera.h"
-#include "scene/Selection.h"
+#include "scene/SpherePainting.h"
 #include "support/IrrlichtFixture.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +102,7 @@ class FilterWindowTest : public IrrlichtFixture {
     void SetUp() override {
         IrrlichtFixture::SetUp();
         textures = createColourTextures(driver);
-        selection = std::make_unique<Selection>(textures);
+        selection = std::make_unique<Selection>();
         addUnit("%s%n", 100.0f, 5);
         addUnit("Second", 100.5f, 10);
         addUnit("Third", 100.0f, 11);
@@ -126,7 +128,12 @@ class FilterWindowTest : public IrrlichtFixture {
     static ITexture* textureOf(const Node& node) { return node.sceneNode->getMaterial(0).getTexture(0); }
     std::vector<Node*> selected() const { return selection->units; }
 
-    void drawWindow() { DrawFilterWindow(panel, *selection, tree, camera); }
+    void drawWindow() { applyPanelRequests(DrawFilterWindow(panel, *selection, tree), textures, camera); }
+    void filter() {
+        PanelRequests requests;
+        runFilter(panel, *selection, tree, requests);
+        applyPanelRequests(requests, textures, camera);
+    }
     std::string draw() {
         return harness.frame([&] { drawWindow(); });
     }
@@ -170,7 +177,7 @@ TEST_F(FilterWindowTest, FilterSelectsMatchesInTableOrderAndPaintsEverySphere) {
     panel.fieldIndex = 0;
     panel.condition = CONDITION_EQUAL;
     panel.value = 100;
-    runFilter(panel, *selection, tree);
+    filter();
 
     EXPECT_EQ(selected(), (std::vector<Node*>{&unit(0), &unit(2)}));
     EXPECT_TRUE(panel.resultsShown);
@@ -182,12 +189,12 @@ TEST_F(FilterWindowTest, FilterSelectsMatchesInTableOrderAndPaintsEverySphere) {
     panel.fieldIndex = 4;
     panel.condition = CONDITION_GREATER;
     panel.value = 10;
-    runFilter(panel, *selection, tree);
+    filter();
     EXPECT_EQ(selected(), std::vector<Node*>{&unit(2)});
     EXPECT_EQ(textureOf(unit(0)), textures.PlainTexture);
 
     panel.value = 1000;
-    runFilter(panel, *selection, tree);
+    filter();
     EXPECT_TRUE(selection->empty());
     EXPECT_FALSE(panel.resultsShown);
     for (int index : {0, 1, 2}) {
@@ -196,7 +203,7 @@ TEST_F(FilterWindowTest, FilterSelectsMatchesInTableOrderAndPaintsEverySphere) {
 }
 
 TEST_F(FilterWindowTest, InvalidValueAsksForOneAndClearsTheSelectionWithItsColours) {
-    AddToSelection(*selection, &unit(1));
+    AddToSelection(*selection, &unit(1), textures);
     panel.open = true;
     const std::string text = draw();
     EXPECT_TRUE(contains(text, "Please enter a valid value")) << text;
@@ -208,7 +215,7 @@ TEST_F(FilterWindowTest, InvalidValueAsksForOneAndClearsTheSelectionWithItsColou
 
     // Out of range counts as invalid as well, and keeps emptying the selection every frame.
     setValue("2147483648");
-    AddToSelection(*selection, &unit(0));
+    AddToSelection(*selection, &unit(0), textures);
     EXPECT_TRUE(contains(draw(), "Please enter a valid value"));
     EXPECT_TRUE(selection->empty());
 }

@@ -1,6 +1,6 @@
 #include "panels/MultiUnitWindow.h"
 #include "PanelTestSupport.h"
-#include "scene/Selection.h"
+#include "model/Selection.h"
 #include "support/ImGuiHarness.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +30,7 @@ class MultiUnitWindowTest : public ::testing::Test {
     }
 
     ImGuiHarness harness;
-    ColourTextures textures;
-    Selection selection{textures};
+    Selection selection;
     MultiUnitPanel panel;
     Units units;
 };

@@ -66,12 +66,18 @@ class SearchScreen {
         draw();
     }
 
+    void drawWindow() {
+        const PanelRequests requests = DrawSearchWindow(panel, tree);
+        if (requests.flyTo != nullptr) {
+            FlyToUnit(camera, requests.flyTo);
+        }
+    }
     std::string draw() {
-        return harness.frame([&] { DrawSearchWindow(panel, tree, camera); });
+        return harness.frame([&] { drawWindow(); });
     }
 
     void click(ImVec2 position) {
-        harness.click(position, [&] { DrawSearchWindow(panel, tree, camera); });
+        harness.click(position, [&] { drawWindow(); });
     }
 
     // Focuses the "Enter name" field and types the text there in one frame; returns that frame's text.

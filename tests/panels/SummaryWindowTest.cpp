@@ -1,7 +1,7 @@
 #include "panels/SummaryWindow.h"
 #include "PanelTestSupport.h"
+#include "model/Selection.h"
 #include "panels/MultiUnitWindow.h"
-#include "scene/Selection.h"
 #include "support/ImGuiHarness.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +23,7 @@ class SummaryWindowTest : public ::testing::Test {
     }
 
     ImGuiHarness harness;
-    ColourTextures textures;
-    Selection selection{textures};
+    Selection selection;
     MultiUnitPanel multiUnit;
     SummaryFeed feed;
     Units units;
@@ -97,7 +96,7 @@ TEST_F(SummaryWindowTest, TotalsOfTruncatedValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Units caseUnits;
-        Selection caseSelection(textures);
+        Selection caseSelection;
         for (float money : c.money) {
             UnitDetails& details = *caseUnits.add(1, "Unit").details;
             details.budget = money;

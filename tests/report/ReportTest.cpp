@@ -137,8 +137,7 @@ class ReportTest : public ::testing::Test {
     TemporaryFolder folder;
     ReportFiles files;
     UnitRecords records;
-    ColourTextures textures;
-    Selection selection{textures};
+    Selection selection;
 };
 
 TEST_F(ReportTest, EmptySelectionGivesOneBlankPage) {

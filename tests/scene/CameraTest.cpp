@@ -1,7 +1,7 @@
+#include "model/Selection.h"
 #include "model/UnitTree.h"
 #include "scene/ColourTextures.h"
 #include "scene/OrbitCamera.h"
-#include "scene/Selection.h"
 #include "support/IrrlichtFixture.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +157,7 @@ class CameraSceneTest : public IrrlichtFixture {
     void SetUp() override {
         IrrlichtFixture::SetUp();
         textures = createColourTextures(driver);
-        selection = std::make_unique<Selection>(textures);
+        selection = std::make_unique<Selection>();
     }
 
     scene::ISceneNode* addSphere(const core::vector3df& position) {

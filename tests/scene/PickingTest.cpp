@@ -1,8 +1,9 @@
 #include "scene/Picking.h"
+#include "model/Selection.h"
 #include "model/UnitTree.h"
 #include "scene/ColourTextures.h"
 #include "scene/OrbitCamera.h"
-#include "scene/Selection.h"
+#include "scene/SpherePainting.h"
 #include "support/IrrlichtFixture.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ class PickingTest : public IrrlichtFixture {
     void SetUp() override {
         IrrlichtFixture::SetUp();
         textures = createColourTextures(driver);
-        selection = std::make_unique<Selection>(textures);
+        selection = std::make_unique<Selection>();
         rig = createCameraRig(smgr);
         addCameraLight(rig, smgr);
 
@@ -94,7 +95,7 @@ class PickingTest : public IrrlichtFixture {
         scene.selection = selection.get();
         scene.camera = &camera;
         scene.pointer = &pointer;
-        scene.flags = PanelFlags{&unitDataOpen, &filterResultsShown, &filterOpen};
+        scene.textures = &textures;
     }
 
     void addSphere(Node& unit, const core::vector3df& position) {
@@ -118,7 +119,10 @@ class PickingTest : public IrrlichtFixture {
 
     // One frame of the loop: the mouse handling, then what runs every frame.
     void frame(const PointerInput& input) {
-        handleSceneMouse(scene, input);
+        scene.filterOpen = filterOpen;
+        const PickRequests requests = handleSceneMouse(scene, input);
+        unitDataOpen = unitDataOpen || requests.openUnitData;
+        filterResultsShown = filterResultsShown && !requests.hideFilterResults;
         updateSceneEveryFrame(scene, input);
         refreshView();
     }
@@ -150,7 +154,7 @@ TEST_F(PickingTest, PickingFindsTheUnitSphereAndSkipsDebugObjects) {
 }
 
 TEST_F(PickingTest, HoverLightsTheSphereUnderTheCursorAndRestoresItWhenLeft) {
-    AddToSelection(*selection, &right);
+    AddToSelection(*selection, &right, textures);
 
     UpdateHover(scene, pointerAt(screenOf(left)));
     EXPECT_EQ(textureOf(left), textures.HoverTexture);
@@ -172,7 +176,7 @@ TEST_F(PickingTest, HoverLightsTheSphereUnderTheCursorAndRestoresItWhenLeft) {
 }
 
 TEST_F(PickingTest, PlainClickOnAUnitEmptiesTheSelectionFliesThereAndOpensItsData) {
-    AddToSelection(*selection, &right);
+    AddToSelection(*selection, &right, textures);
     frame(clickAt(screenOf(left)));
 
     EXPECT_TRUE(selected().empty());
@@ -193,7 +197,7 @@ TEST_F(PickingTest, PlainClickOnEmptySpaceKeepsTheUnitAndClearsTheFocus) {
     frame(releaseAt(screenOf(left)));
     frame(pointerAt(EMPTY_SPACE));
     unitDataOpen = false;
-    AddToSelection(*selection, &right);
+    AddToSelection(*selection, &right, textures);
     const core::vector3df centre = camera.centre;
 
     frame(clickAt(EMPTY_SPACE));
@@ -203,15 +207,6 @@ TEST_F(PickingTest, PlainClickOnEmptySpaceKeepsTheUnitAndClearsTheFocus) {
     EXPECT_EQ(camera.FocusSphere, nullptr);
     EXPECT_EQ(camera.centre, centre) << "the flight halts without a focus";
     EXPECT_EQ(textureOf(left), textures.SelectedTexture) << "the former focus keeps its colour";
-}
-
-TEST_F(PickingTest, ClicksWithoutPanelsBuiltChangeOnlyTheScene) {
-    scene.flags = PanelFlags{};
-    frame(clickAt(screenOf(lowerLeft)));
-    EXPECT_EQ(pointer.CurrentUnit, &lowerLeft);
-    EXPECT_EQ(textureOf(lowerLeft), textures.SelectedTexture);
-    EXPECT_FALSE(unitDataOpen);
-    EXPECT_TRUE(filterResultsShown);
 }
 
 TEST_F(PickingTest, CtrlClickAddsUnitsInClickOrderAndNeverRemoves) {
@@ -250,7 +245,7 @@ TEST_F(PickingTest, ReleaseAddsSpheresInsideTheRectangleInCreationOrderBoundsInc
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ClearSelection(*selection);
+        ClearSelection(*selection, textures);
         // Dragged from the lower right to the upper left, so the rectangle must be normalised.
         frame(clickAt(lowerRight - core::position2di(c.shrinkRight, c.shrinkBottom)));
         const core::position2di dragPoint = upperLeft + core::position2di(c.shrinkLeft, c.shrinkTop);
@@ -318,7 +313,7 @@ TEST_F(PickingTest, WhileTheGuiHasTheMouseOnlyTheEveryFrameStepsRun) {
 }
 
 TEST_F(PickingTest, ADragStartsWhereThePointerEntersTheSceneAndEndsOverAWindow) {
-    AddToSelection(*selection, &right);
+    AddToSelection(*selection, &right, textures);
     PointerInput pressOverWindow = clickAt(screenOf(left) - core::position2di(100, 100));
     pressOverWindow.wantCaptureMouse = true;
     frame(pressOverWindow);

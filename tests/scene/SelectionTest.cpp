@@ -1,7 +1,7 @@
-#include "scene/Selection.h"
+#include "model/Selection.h"
 
-#include "scene/ColourTextures.h"
 #include "scene/Layout.h"
+#include "scene/SpherePainting.h"
 #include "support/IrrlichtFixture.h"
 
 #include <memory>
@@ -85,12 +85,12 @@ class SelectionTest : public IrrlichtFixture {
 };
 
 TEST_F(SelectionTest, AddPaintsSelectedAndKeepsInsertionOrder) {
-    Selection selection(textures);
+    Selection selection;
     EXPECT_TRUE(selection.empty());
     EXPECT_FALSE(SelectionContains(selection, unit(0)->sceneNode));
 
-    AddToSelection(selection, unit(2));
-    AddToSelection(selection, unit(0));
+    AddToSelection(selection, unit(2), textures);
+    AddToSelection(selection, unit(0), textures);
 
     EXPECT_EQ(members(selection), (std::vector<Node*>{unit(2), unit(0)}));
     EXPECT_EQ(selection.count(), 2u);
@@ -103,13 +103,13 @@ TEST_F(SelectionTest, AddPaintsSelectedAndKeepsInsertionOrder) {
 }
 
 TEST_F(SelectionTest, AddingAMemberAgainChangesNothing) {
-    Selection selection(textures);
-    AddToSelection(selection, unit(0));
-    AddToSelection(selection, unit(1));
+    Selection selection;
+    AddToSelection(selection, unit(0), textures);
+    AddToSelection(selection, unit(1), textures);
     paintSphere(unit(0)->sceneNode, textures.HoverSelectedTexture);
     const uint64_t version = selection.version;
 
-    AddToSelection(selection, unit(0));
+    AddToSelection(selection, unit(0), textures);
 
     EXPECT_EQ(members(selection), (std::vector<Node*>{unit(0), unit(1)}));
     EXPECT_EQ(selection.version, version);
@@ -117,11 +117,11 @@ TEST_F(SelectionTest, AddingAMemberAgainChangesNothing) {
 }
 
 TEST_F(SelectionTest, ClearPaintsEveryMemberPlainThenEmpties) {
-    Selection selection(textures);
-    AddToSelection(selection, unit(0));
-    AddToSelection(selection, unit(3));
+    Selection selection;
+    AddToSelection(selection, unit(0), textures);
+    AddToSelection(selection, unit(3), textures);
 
-    ClearSelection(selection);
+    ClearSelection(selection, textures);
 
     EXPECT_TRUE(selection.empty());
     EXPECT_FALSE(SelectionContains(selection, unit(0)->sceneNode));
@@ -131,8 +131,8 @@ TEST_F(SelectionTest, ClearPaintsEveryMemberPlainThenEmpties) {
 }
 
 TEST_F(SelectionTest, ClearOnAnEmptySelectionDoesNothing) {
-    Selection selection(textures);
-    ClearSelection(selection);
+    Selection selection;
+    ClearSelection(selection, textures);
     EXPECT_TRUE(selection.empty());
     EXPECT_EQ(selection.version, 0u);
     for (const auto& u : units) {
@@ -141,13 +141,13 @@ TEST_F(SelectionTest, ClearOnAnEmptySelectionDoesNothing) {
 }
 
 TEST_F(SelectionTest, PlainAppendAndClearNeitherTestNorPaint) {
-    Selection selection(textures);
+    Selection selection;
     selection.append(unit(1));
     selection.append(unit(1));
     EXPECT_EQ(members(selection), (std::vector<Node*>{unit(1), unit(1)}));
     EXPECT_EQ(paintedTexture(*unit(1)), ownTexture);
 
-    AddToSelection(selection, unit(2));
+    AddToSelection(selection, unit(2), textures);
     selection.clear();
 
     EXPECT_TRUE(selection.empty());
@@ -156,14 +156,14 @@ TEST_F(SelectionTest, PlainAppendAndClearNeitherTestNorPaint) {
 }
 
 TEST_F(SelectionTest, UnitsWithoutSphereAreNeverPainted) {
-    Selection selection(textures);
-    AddToSelection(selection, &withoutSphere);
+    Selection selection;
+    AddToSelection(selection, &withoutSphere, textures);
     EXPECT_TRUE(selection.empty());
 
     // The filter's append takes every match; clearing must step over the missing sphere.
     selection.append(&withoutSphere);
     selection.append(unit(0));
-    ClearSelection(selection);
+    ClearSelection(selection, textures);
 
     EXPECT_TRUE(selection.empty());
     EXPECT_EQ(withoutSphere.sceneNode, nullptr);

@@ -25,7 +25,9 @@ class ImGuiHarness {
         int height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
         io.ClipboardUserData = &captured;
-        io.SetClipboardTextFn = [](void* user, const char* text) { *static_cast<std::string*>(user) += text; };
+        io.SetClipboardTextFn = [](void* user, const char* text) {
+            *static_cast<std::string*>(user) += text;
+        };
     }
     ImGuiHarness(const ImGuiHarness&) = delete;
     ImGuiHarness& operator=(const ImGuiHarness&) = delete;
