@@ -3,22 +3,67 @@
 #include "model/Node.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-// The eleven unit fields in display order, shared by "Unit Data", "Multi Unit data", the filter results
-// and the report.
+// The eleven unit fields shared by "Unit Data", "Multi Unit data", the filter results and the report.
+enum class UnitField {
+    Id,
+    Name,
+    Head,
+    HeadOrganization,
+    Staff,
+    Budget,
+    Expenses,
+    Income,
+    Loss,
+    Description,
+    KeyAchievements,
+};
 constexpr int UNIT_FIELD_COUNT = 11;
-using UnitFieldTexts = std::array<std::string, UNIT_FIELD_COUNT>;
 
-extern const std::array<const char*, UNIT_FIELD_COUNT> UNIT_FIELD_LABELS;
-extern const std::array<const char*, UNIT_FIELD_COUNT> UNIT_FIELD_HEADERS;
+struct UnitFieldName {
+    UnitField field;
+    const char* label;
+    const char* header;
+};
 
-// Indices of the money fields in display order.
-constexpr int FIELD_BUDGET = 5;
-constexpr int FIELD_EXPENSES = 6;
-constexpr int FIELD_INCOME = 7;
-constexpr int FIELD_LOSS = 8;
+// The fields in display order.
+constexpr std::array<UnitFieldName, UNIT_FIELD_COUNT> UNIT_FIELDS = {{
+    {UnitField::Id, "Unit ID:", "Unit ID"},
+    {UnitField::Name, "Name:", "Name"},
+    {UnitField::Head, "Head of Unit:", "Head of Unit"},
+    {UnitField::HeadOrganization, "Head organization:", "Head organization"},
+    {UnitField::Staff, "Number of staff:", "Number of staff"},
+    {UnitField::Budget, "Annual budget:", "Annual budget"},
+    {UnitField::Expenses, "Expenses:", "Expenses"},
+    {UnitField::Income, "Income:", "Income"},
+    {UnitField::Loss, "Loss:", "Loss"},
+    {UnitField::Description, "Description:", "Description"},
+    {UnitField::KeyAchievements, "Key Achievements:", "Key Achievements"},
+}};
+
+// Field texts are stored in display order, so the table above must list the enumeration in its own order.
+constexpr bool fieldsInDisplayOrder() {
+    for (size_t position = 0; position < UNIT_FIELDS.size(); ++position) {
+        if (static_cast<size_t>(UNIT_FIELDS[position].field) != position) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(fieldsInDisplayOrder(), "UNIT_FIELDS lists the fields in the order of UnitField");
+
+// The texts of a unit's fields, read by field name.
+class UnitFieldTexts {
+  public:
+    std::string& operator[](UnitField field) { return texts[static_cast<size_t>(field)]; }
+    const std::string& operator[](UnitField field) const { return texts[static_cast<size_t>(field)]; }
+
+  private:
+    std::array<std::string, UNIT_FIELD_COUNT> texts;
+};
 
 std::string unsignedText(uint32_t value);
 // The value truncated toward zero, as a whole number without grouping ("-20" for -20.7, "0" for -0.5).

@@ -16,7 +16,6 @@ const std::array<const char*, FILTER_FIELD_COUNT> FILTER_FIELD_LABELS = {"Budget
 
 namespace {
 
-constexpr int STAFF_FIELD = 4;
 constexpr int VALUE_TEXT_FLAGS = ImGuiInputTextFlags_CharsDecimal | ImGuiInputTextFlags_CharsNoBlank;
 
 template <typename Number> bool compare(Number field, Number value, int condition) {
@@ -32,13 +31,13 @@ template <typename Number> bool compare(Number field, Number value, int conditio
     }
 }
 
-float moneyField(const UnitDetails& details, int fieldIndex) {
-    switch (fieldIndex) {
-    case 0:
+float moneyField(const UnitDetails& details, UnitField field) {
+    switch (field) {
+    case UnitField::Budget:
         return details.budget;
-    case 1:
+    case UnitField::Expenses:
         return details.expenses;
-    case 2:
+    case UnitField::Income:
         return details.income;
     default:
         return details.loss;
@@ -116,10 +115,14 @@ bool isValidInteger(const char* text, int32_t& value) {
 }
 
 bool unitMatches(const UnitDetails& details, int fieldIndex, int condition, int32_t value) {
-    if (fieldIndex == STAFF_FIELD) {
+    if (fieldIndex < 0 || fieldIndex >= FILTER_FIELD_COUNT) {
+        return false;
+    }
+    const UnitField field = FILTER_FIELDS[fieldIndex];
+    if (field == UnitField::Staff) {
         return compare(static_cast<int32_t>(details.staff), value, condition);
     }
-    return compare(moneyField(details, fieldIndex), static_cast<float>(value), condition);
+    return compare(moneyField(details, field), static_cast<float>(value), condition);
 }
 
 void runFilter(FilterPanel& panel, Selection& selection, const UnitTree& tree, PanelRequests& requests) {

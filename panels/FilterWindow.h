@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/UnitFields.h"
 #include "panels/PanelRequests.h"
 #include "panels/TabStrip.h"
 
@@ -12,7 +13,10 @@ struct UnitDetails;
 struct UnitTree;
 
 constexpr int FILTER_FIELD_COUNT = 5;
-// Tab labels by label index: the four money fields, then staff.
+// The unit field of each tab, by label index: the four money fields, then staff.
+constexpr std::array<UnitField, FILTER_FIELD_COUNT> FILTER_FIELDS = {
+    UnitField::Budget, UnitField::Expenses, UnitField::Income, UnitField::Loss, UnitField::Staff};
+// Tab labels by label index.
 extern const std::array<const char*, FILTER_FIELD_COUNT> FILTER_FIELD_LABELS;
 
 enum FilterCondition { CONDITION_GREATER = 0, CONDITION_LESS = 1, CONDITION_EQUAL = 2 };
@@ -37,7 +41,8 @@ struct FilterPanel {
 // space and sign; then stores it in value.
 bool isValidInteger(const char* text, int32_t& value);
 
-// Money fields compare as floats against the value converted to float, staff as signed integers.
+// Money fields compare as floats against the value converted to float, staff as signed integers. fieldIndex
+// is a label index of FILTER_FIELDS.
 bool unitMatches(const UnitDetails& details, int fieldIndex, int condition, int32_t value);
 
 // Replaces the selection by the units of the table that match, in table order, and asks for every sphere

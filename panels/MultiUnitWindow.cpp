@@ -30,8 +30,8 @@ void DrawMultiUnitWindow(MultiUnitPanel& panel, const Selection& selection) {
     ImGui::BeginChild("sub1", ImVec2(windowContentRegionWidth(), ImGui::GetWindowHeight() - 60.0f), false);
     ImGui::Columns(UNIT_FIELD_COUNT, "multiunitdata", true);
     ImGui::Separator();
-    for (const char* header : UNIT_FIELD_HEADERS) {
-        ImGui::TextUnformatted(header);
+    for (const UnitFieldName& field : UNIT_FIELDS) {
+        ImGui::TextUnformatted(field.header);
         ImGui::NextColumn();
     }
     ImGui::Separator();
@@ -42,15 +42,17 @@ void DrawMultiUnitWindow(MultiUnitPanel& panel, const Selection& selection) {
         for (int k = 0; k < static_cast<int>(panel.rows.size()); ++k) {
             const UnitFieldTexts& row = panel.rows[k];
             ImGui::PushID(k);
-            if (ImGui::Selectable(row[0].c_str(), k == panel.selectedRow,
+            if (ImGui::Selectable(row[UnitField::Id].c_str(), k == panel.selectedRow,
                                   ImGuiSelectableFlags_SpanAllColumns)) {
                 panel.selectedRow = k;
             }
             ImGui::PopID();
             ImGui::NextColumn();
-            for (int column = 1; column < UNIT_FIELD_COUNT; ++column) {
-                ImGui::TextUnformatted(row[column].c_str());
-                ImGui::NextColumn();
+            for (const UnitFieldName& field : UNIT_FIELDS) {
+                if (field.field != UnitField::Id) {
+                    ImGui::TextUnformatted(row[field.field].c_str());
+                    ImGui::NextColumn();
+                }
             }
         }
         ImGui::Columns(1, nullptr, true);

@@ -3,13 +3,14 @@
 #include <imgui.h>
 
 void DrawUnitFieldRows(const UnitFieldTexts& values, int& selectedRow) {
-    for (int row = 0; row < UNIT_FIELD_COUNT; ++row) {
-        if (ImGui::Selectable(UNIT_FIELD_LABELS[row], row == selectedRow,
-                              ImGuiSelectableFlags_SpanAllColumns)) {
+    int row = 0;
+    for (const UnitFieldName& field : UNIT_FIELDS) {
+        if (ImGui::Selectable(field.label, row == selectedRow, ImGuiSelectableFlags_SpanAllColumns)) {
             selectedRow = row;
         }
         ImGui::NextColumn();
-        ImGui::TextUnformatted(values[row].c_str());
+        ImGui::TextUnformatted(values[field.field].c_str());
         ImGui::NextColumn();
+        ++row;
     }
 }

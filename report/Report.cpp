@@ -143,13 +143,15 @@ std::string hexCode(unsigned long code) {
 
 UnitReportTexts unitReportTexts(const Node& unit) {
     const UnitFieldTexts fields = unitFieldTexts(unit, DollarSign::Append);
-    const std::string& staff = fields[4];
-    return UnitReportTexts{fields[1],
-                           {"Director: " + fields[2], "Head Organization: " + fields[3],
-                            "Number of staff: " + (staff.empty() ? staff : staff + " members"),
-                            "Annual Budget: " + fields[FIELD_BUDGET], "Expenses: " + fields[FIELD_EXPENSES],
-                            "Income: " + fields[FIELD_INCOME], "Loss: " + fields[FIELD_LOSS],
-                            "Description: " + fields[9], "Key Achievements: " + fields[10]}};
+    const std::string& staff = fields[UnitField::Staff];
+    return UnitReportTexts{
+        fields[UnitField::Name],
+        {"Director: " + fields[UnitField::Head], "Head Organization: " + fields[UnitField::HeadOrganization],
+         "Number of staff: " + (staff.empty() ? staff : staff + " members"),
+         "Annual Budget: " + fields[UnitField::Budget], "Expenses: " + fields[UnitField::Expenses],
+         "Income: " + fields[UnitField::Income], "Loss: " + fields[UnitField::Loss],
+         "Description: " + fields[UnitField::Description],
+         "Key Achievements: " + fields[UnitField::KeyAchievements]}};
 }
 
 ReportResult exportReport(const Selection& selection, const ReportFiles& files) {

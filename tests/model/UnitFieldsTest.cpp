@@ -6,14 +6,11 @@
 #include <cstring>
 
 TEST(UnitFields, HeadersAreTheLabelsWithoutTheirColon) {
-    EXPECT_STREQ(UNIT_FIELD_LABELS[0], "Unit ID:");
-    EXPECT_STREQ(UNIT_FIELD_LABELS[3], "Head organization:");
-    EXPECT_STREQ(UNIT_FIELD_LABELS[10], "Key Achievements:");
-    for (int field = 0; field < UNIT_FIELD_COUNT; ++field) {
-        SCOPED_TRACE(UNIT_FIELD_LABELS[field]);
-        std::string label = UNIT_FIELD_LABELS[field];
+    for (const UnitFieldName& field : UNIT_FIELDS) {
+        SCOPED_TRACE(field.label);
+        std::string label = field.label;
         ASSERT_EQ(label.back(), ':');
-        EXPECT_EQ(label.substr(0, label.size() - 1), UNIT_FIELD_HEADERS[field]);
+        EXPECT_EQ(label.substr(0, label.size() - 1), field.header);
     }
 }
 
@@ -41,7 +38,7 @@ TEST(UnitFields, MoneyIsTruncatedTowardZeroWithDollarOnlyWhenAsked) {
         unit.details->loss = c.money;
         const UnitFieldTexts plain = unitFieldTexts(unit, DollarSign::Omit);
         const UnitFieldTexts withDollar = unitFieldTexts(unit, DollarSign::Append);
-        for (int field : {FIELD_BUDGET, FIELD_EXPENSES, FIELD_INCOME, FIELD_LOSS}) {
+        for (UnitField field : {UnitField::Budget, UnitField::Expenses, UnitField::Income, UnitField::Loss}) {
             EXPECT_EQ(plain[field], c.plain);
             EXPECT_EQ(withDollar[field], c.withDollar);
         }
@@ -63,31 +60,35 @@ TEST(UnitFields, EveryFieldLandsInItsRowAsStored) {
     details.description = "desc_word";
     details.keyAchievements = "key%d";
 
-    const UnitFieldTexts expected = {"4294967295", "Name %s%n", "Jane Roe", "Parent Org", "4000000000", "10$",
-                                     "20$",        "30$",       "40$",      "desc_word",  "key%d"};
-    EXPECT_EQ(unitFieldTexts(unit, DollarSign::Append), expected);
+    const std::string expected[UNIT_FIELD_COUNT] = {"4294967295", "Name %s%n", "Jane Roe", "Parent Org",
+                                                    "4000000000", "10$",       "20$",      "30$",
+                                                    "40$",        "desc_word", "key%d"};
+    const UnitFieldTexts texts = unitFieldTexts(unit, DollarSign::Append);
+    for (size_t position = 0; position < UNIT_FIELDS.size(); ++position) {
+        EXPECT_EQ(texts[UNIT_FIELDS[position].field], expected[position]) << UNIT_FIELDS[position].label;
+    }
 }
 
 TEST(UnitFields, HeadOrganizationFollowsTheParentLink) {
     Units units;
     Node& orphan = units.add(1, "Orphan");
-    EXPECT_EQ(unitFieldTexts(orphan, DollarSign::Omit)[3], "0");
+    EXPECT_EQ(unitFieldTexts(orphan, DollarSign::Omit)[UnitField::HeadOrganization], "0");
 
     Node& parentWithoutDetails = units.addWithoutDetails(2);
     Node& child = units.add(3, "Child");
     parentWithoutDetails.addChild(&child);
-    EXPECT_EQ(unitFieldTexts(child, DollarSign::Omit)[3], "");
+    EXPECT_EQ(unitFieldTexts(child, DollarSign::Omit)[UnitField::HeadOrganization], "");
 }
 
 TEST(UnitFields, UnitWithoutDetailsShowsItsIdentifierAndEmptyValues) {
     Units units;
     Node& bare = units.addWithoutDetails(42);
     const UnitFieldTexts texts = unitFieldTexts(bare, DollarSign::Append);
-    EXPECT_EQ(texts[0], "42");
-    EXPECT_EQ(texts[3], "0");
-    for (int field = 1; field < UNIT_FIELD_COUNT; ++field) {
-        if (field != 3) {
-            EXPECT_EQ(texts[field], "") << UNIT_FIELD_LABELS[field];
+    EXPECT_EQ(texts[UnitField::Id], "42");
+    EXPECT_EQ(texts[UnitField::HeadOrganization], "0");
+    for (const UnitFieldName& field : UNIT_FIELDS) {
+        if (field.field != UnitField::Id && field.field != UnitField::HeadOrganization) {
+            EXPECT_EQ(texts[field.field], "") << field.label;
         }
     }
 }

@@ -24,7 +24,7 @@ class MultiUnitWindowTest : public ::testing::Test {
     std::vector<std::string> rowIds() const {
         std::vector<std::string> ids;
         for (const UnitFieldTexts& row : panel.rows) {
-            ids.push_back(row[0]);
+            ids.push_back(row[UnitField::Id]);
         }
         return ids;
     }
@@ -103,6 +103,6 @@ TEST_F(MultiUnitWindowTest, UnitWithoutDetailsGetsARowOfEmptyValues) {
     panel.refreshPending = true;
     draw();
     ASSERT_EQ(panel.rows.size(), 1u);
-    EXPECT_EQ(panel.rows[0][0], "77");
-    EXPECT_EQ(panel.rows[0][FIELD_BUDGET], "");
+    EXPECT_EQ(panel.rows[0][UnitField::Id], "77");
+    EXPECT_EQ(panel.rows[0][UnitField::Budget], "");
 }
