@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 
 using namespace irr;
 
@@ -30,13 +32,25 @@ TEST(Caption, JoinsDriverNameAndRateWithoutExtraText) {
     EXPECT_EQ(frameRateCaption(L"X", -1), L"Varnok Engine [X] fps: -1");
 }
 
-TEST(Welcome, InstructionsAreFifteenLinesOf578Characters) {
-    const std::string& text = welcomeInstructions();
-    EXPECT_EQ(text.size(), 578u);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 14);
-    EXPECT_NE(text.find("them \nand"), std::string::npos);
-    EXPECT_NE(text.find("\n\tSEARCH for a specific units\n"), std::string::npos);
-    EXPECT_EQ(text.back(), '!');
+TEST(Welcome, EveryInstructionLineIsShownInsideTheScreen) {
+    ImGuiHarness gui;
+    WelcomePanel panel;
+    gui.frame([&] { DrawWelcomeWindow(panel); });
+    const std::string shown = gui.frame([&] { DrawWelcomeWindow(panel); });
+
+    std::istringstream lines(welcomeInstructions());
+    int lineCount = 0;
+    for (std::string line; std::getline(lines, line); ++lineCount) {
+        EXPECT_NE(shown.find(line), std::string::npos) << line;
+    }
+    EXPECT_GE(lineCount, 10);
+    const ImGuiWindow* window = ImGuiHarness::findWindow("Welcome to Varnok!");
+    ASSERT_NE(window, nullptr);
+    EXPECT_GE(window->Pos.x, 0.0f);
+    EXPECT_GE(window->Pos.y, 0.0f);
+    EXPECT_LE(window->Pos.x + window->Size.x, 1080.0f);
+    EXPECT_LE(window->Pos.y + window->Size.y, 603.0f);
+    EXPECT_GE(window->Size.x, window->ContentSize.x) << "no instruction line is cut";
 }
 
 TEST(Welcome, GotItClosesTheWindowForGood) {
@@ -57,16 +71,41 @@ TEST(Welcome, GotItClosesTheWindowForGood) {
     EXPECT_EQ(gui.frame([&] { DrawWelcomeWindow(panel); }).find("Instructions:"), std::string::npos);
 }
 
-TEST(Theme, SetsRoundingAndOpaqueWindowBackground) {
+namespace {
+
+// Relative luminance of an sRGB colour, as contrast guidelines define it.
+double luminance(const ImVec4& colour) {
+    auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.x) + 0.7152 * linear(colour.y) + 0.0722 * linear(colour.z);
+}
+
+double contrast(const ImVec4& a, const ImVec4& b) {
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+} // namespace
+
+TEST(Theme, WindowsHideTheSceneAndTheirTextStaysReadable) {
     ImGuiHarness gui;
     ImGuiStyle& style = ImGui::GetStyle();
     applyTheme(style);
-    EXPECT_FLOAT_EQ(style.WindowRounding, 0.0f);
-    EXPECT_FLOAT_EQ(style.FrameRounding, 0.2f);
-    EXPECT_FLOAT_EQ(style.GrabRounding, 3.0f);
-    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_WindowBg].w, 1.0f);
-    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_Button].x, 0.13f);
-    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_ButtonActive].z, 0.68f);
+    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_WindowBg].w, 1.0f) << "the scene must not show through a window";
+    const ImVec4& text = style.Colors[ImGuiCol_Text];
+    // Text at rest needs the contrast of body text; under a hover or selection highlight, which lasts only
+    // while the user points at it, that of large text.
+    const struct {
+        ImGuiCol background;
+        double minimum;
+    } surfaces[] = {{ImGuiCol_WindowBg, 4.5},      {ImGuiCol_FrameBg, 4.5}, {ImGuiCol_Button, 4.5},
+                    {ImGuiCol_ButtonHovered, 3.0}, {ImGuiCol_Header, 3.0},  {ImGuiCol_TitleBgActive, 3.0}};
+    for (const auto& surface : surfaces) {
+        EXPECT_GE(contrast(text, style.Colors[surface.background]), surface.minimum)
+            << ImGui::GetStyleColorName(surface.background);
+    }
 }
 
 namespace {
