@@ -31,6 +31,18 @@ void drawFloatingCopy(const TabDragState& tabDrag, const char* label, const ImVe
     ImGui::SetMouseCursor(MOVE_CURSOR);
 }
 
+// A drag of the tab at `position` taken up with the pointer at `pointer`. The offset places the floating
+// copy exactly over the tab, shifted by however far the pointer has moved since.
+TabDragState dragStart(int position, const ImVec2& buttonSize, const ImVec2& pointer, const ImVec2& cursor,
+                       float lineWidth) {
+    TabDragState drag;
+    drag.dragIndex = position;
+    drag.dragSize = buttonSize;
+    drag.dragOffset = ImVec2(pointer.x + buttonSize.x / 2.0f - lineWidth + ImGui::GetScrollX(),
+                             pointer.y + buttonSize.y / 2.0f - cursor.y + ImGui::GetScrollY());
+    return drag;
+}
+
 } // namespace
 
 void TabStrip(int tabCount, const char* const tabLabels[], int tabOrder[], int& selectedTab,
@@ -51,6 +63,9 @@ void TabStrip(int tabCount, const char* const tabLabels[], int tabOrder[], int& 
                               (ImGui::GetScrollMaxY() > 0.0f ? style.ScrollbarSize : 0.0f);
     const bool middleReleased = ImGui::IsMouseReleased(ImGuiMouseButton_Middle);
     const bool dragging = ImGui::IsMouseDragging(ImGuiMouseButton_Left, 2.0f);
+    const ImVec2 pressedAt = ImGui::GetIO().MouseClickedPos[ImGuiMouseButton_Left];
+    TabDragState pressedTab;
+    TabDragState passedTab;
 
     int newSelection = selectedTab;
     int dropTarget = -1;
@@ -91,18 +106,18 @@ void TabStrip(int tabCount, const char* const tabLabels[], int tabOrder[], int& 
         if (lineWidth == 0.0f) {
             lineWidth = style.WindowPadding.x + buttonSize.x;
         }
+        if (dragging && tabDrag.dragIndex == -1) {
+            const ImVec2 cursor = ImGui::GetCursorPos();
+            const bool pressedHere = pressedAt.x >= buttonMin.x && pressedAt.y >= buttonMin.y &&
+                                     pressedAt.x < buttonMax.x && pressedAt.y < buttonMax.y;
+            if (pressedHere) {
+                pressedTab = dragStart(position, buttonSize, pressedAt, cursor, lineWidth);
+            } else if (passedTab.dragIndex == -1 && ImGui::IsMouseHoveringRect(buttonMin, buttonMax)) {
+                passedTab = dragStart(position, buttonSize, ImGui::GetMousePos(), cursor, lineWidth);
+            }
+        }
         if (ImGui::IsMouseHoveringRect(buttonMin, buttonMax)) {
-            if (dragging) {
-                if (tabDrag.dragIndex == -1) {
-                    const ImVec2 mouse = ImGui::GetMousePos();
-                    const ImVec2 cursor = ImGui::GetCursorPos();
-                    tabDrag.dragIndex = position;
-                    tabDrag.dragSize = buttonSize;
-                    tabDrag.dragOffset =
-                        ImVec2(mouse.x + buttonSize.x / 2.0f - lineWidth + ImGui::GetScrollX(),
-                               mouse.y + buttonSize.y / 2.0f - cursor.y + ImGui::GetScrollY());
-                }
-            } else if (isPosition(tabDrag.dragIndex, tabCount) && tabDrag.dragIndex != position) {
+            if (!dragging && isPosition(tabDrag.dragIndex, tabCount) && tabDrag.dragIndex != position) {
                 dropTarget = position;
             }
             if (middleReleased) {
@@ -110,6 +125,11 @@ void TabStrip(int tabCount, const char* const tabLabels[], int tabOrder[], int& 
                 tabOrder[position] = -1;
             }
         }
+    }
+    // The tab under the pointer when the button went down is the one that moves, however far the pointer
+    // travelled before the drag showed; a drag that began beside the tabs picks up the first tab it passes.
+    if (dragging && tabDrag.dragIndex == -1) {
+        tabDrag = pressedTab.dragIndex != -1 ? pressedTab : passedTab;
     }
     selectedTab = newSelection;
 

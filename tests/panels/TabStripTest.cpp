@@ -51,6 +51,23 @@ class TabStripTest : public ::testing::Test {
         harness.click(
             at, [&] { drawStrip(); }, button);
     }
+    // Centre of the tab with this label index, wherever the strip has wrapped it; found by pointing.
+    ImVec2 tabAt(int label) {
+        const ImGuiWindow* host = ImGuiHarness::findWindow("Host");
+        const ImGuiID id = idUnder(idUnder(host->ID, label), LABELS[label]);
+        std::vector<ImVec2> points;
+        const float lineHeight = ImGui::GetFrameHeight() + 1.0f;
+        for (int line = 0; line < 5; ++line) {
+            for (float x = stripStart.x + 2.0f; x < stripStart.x + windowWidth; x += 4.0f) {
+                points.emplace_back(x, stripStart.y + line * lineHeight + lineHeight / 2.0f);
+            }
+        }
+        const ImVec2 found = sweepFor(
+            harness, id, [&] { drawStrip(); }, points);
+        harness.mouse = ImVec2(-1.0f, -1.0f);
+        draw();
+        return found;
+    }
     // Presses on `from`, moves a few pixels so the drag starts there, then moves to `to` and releases.
     void drag(ImVec2 from, ImVec2 to) {
         harness.mouse = from;
@@ -90,6 +107,35 @@ TEST_F(TabStripTest, DraggingPositionZeroOntoThreeSwapsThemOnly) {
     EXPECT_EQ(selected, 0);
     draw();
     EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Arrow);
+}
+
+TEST_F(TabStripTest, TheTabPressedIsTheOneThatMovesAtEveryWrapWidth) {
+    for (float width : {600.0f, 150.0f, 110.0f}) {
+        SCOPED_TRACE(width);
+        order = {0, 1, 2, 3, 4};
+        windowWidth = width;
+        draw();
+        draw();
+        const ImVec2 staff = tabAt(4);
+        const ImVec2 loss = tabAt(3);
+        const ImVec2 budget = tabAt(0);
+        ASSERT_GE(staff.x, 0.0f);
+        ASSERT_GE(loss.x, 0.0f);
+        ASSERT_GE(budget.x, 0.0f);
+
+        // Pressed on "Staff"; by the first frame that sees the drag (a slow one) the pointer is over "Loss".
+        harness.mouse = staff;
+        draw();
+        harness.buttons[0] = true;
+        draw();
+        harness.mouse = loss;
+        draw();
+        harness.mouse = budget;
+        draw();
+        harness.buttons[0] = false;
+        draw();
+        EXPECT_EQ(order, (Order{4, 1, 2, 3, 0}));
+    }
 }
 
 TEST_F(TabStripTest, ReleaseAwayFromEveryTabChangesNothing) {
