@@ -75,6 +75,30 @@ void drawResults(FilterPanel& panel, const Selection& selection, PanelRequests& 
     ImGui::EndChild();
 }
 
+// Puts every closed tab back in a free place, in label order; a strip with no tab chosen chooses the first.
+void restoreClosedTabs(FilterPanel& panel) {
+    std::array<bool, FILTER_FIELD_COUNT> shown{};
+    for (int tab : panel.fieldOrder) {
+        if (tab >= 0 && tab < FILTER_FIELD_COUNT) {
+            shown[tab] = true;
+        }
+    }
+    int label = 0;
+    for (int& tab : panel.fieldOrder) {
+        if (tab != -1) {
+            continue;
+        }
+        while (shown[label]) {
+            ++label;
+        }
+        tab = label;
+        shown[label] = true;
+    }
+    if (panel.fieldIndex == -1) {
+        panel.fieldIndex = panel.fieldOrder[0];
+    }
+}
+
 // Empties the selection; its former members are painted plain again.
 void clearSelection(Selection& selection, PanelRequests& requests) {
     for (Node* unit : selection) {
@@ -139,13 +163,22 @@ void runFilter(FilterPanel& panel, Selection& selection, const UnitTree& tree, P
         requests.repaint.push_back({unit, matches});
     }
     panel.resultsShown = !selection.empty();
+    panel.noMatches = selection.empty();
+    panel.noMatchesField = panel.fieldIndex;
+    panel.noMatchesCondition = panel.condition;
+    panel.noMatchesValue = panel.value;
 }
 
 PanelRequests DrawFilterWindow(FilterPanel& panel, Selection& selection, const UnitTree& tree) {
     PanelRequests requests;
     if (!panel.open) {
+        panel.drawnLastFrame = false;
         return requests;
     }
+    if (!panel.drawnLastFrame) {
+        restoreClosedTabs(panel);
+    }
+    panel.drawnLastFrame = true;
     ShowBorders borders;
     ImGui::Begin("Filter", &panel.open, ImGuiWindowFlags_NoScrollbar);
     TabStrip(FILTER_FIELD_COUNT, FILTER_FIELD_LABELS.data(), panel.fieldOrder.data(), panel.fieldIndex,
@@ -159,15 +192,23 @@ PanelRequests DrawFilterWindow(FilterPanel& panel, Selection& selection, const U
     ImGui::RadioButton("=", &panel.condition, CONDITION_EQUAL);
     ImGui::InputText("Input value", panel.valueText, sizeof panel.valueText, VALUE_TEXT_FLAGS);
 
-    if (!isValidInteger(panel.valueText, panel.value)) {
+    // An empty value is no filter yet: the selection the user already has stays as it is.
+    const bool valueTyped = panel.valueText[0] != '\0';
+    if (valueTyped && !isValidInteger(panel.valueText, panel.value)) {
         ImGui::TextUnformatted("Please enter a valid value");
         clearSelection(selection, requests);
         ImGui::End();
         return requests;
     }
-    if (panel.fieldIndex >= 0 && panel.fieldIndex < FILTER_FIELD_COUNT &&
-        ImGui::Button("Filter", ImVec2(100.0f, 20.0f))) {
+    if (!valueTyped) {
+        ImGui::TextDisabled("Type a value to filter by");
+    } else if (panel.fieldIndex >= 0 && panel.fieldIndex < FILTER_FIELD_COUNT &&
+               ImGui::Button("Filter", ImVec2(100.0f, 20.0f))) {
         runFilter(panel, selection, tree, requests);
+    }
+    if (panel.noMatches && valueTyped && panel.noMatchesField == panel.fieldIndex &&
+        panel.noMatchesCondition == panel.condition && panel.noMatchesValue == panel.value) {
+        ImGui::TextUnformatted("No units match");
     }
     if (panel.resultsShown && !selection.empty()) {
         drawResults(panel, selection, requests);

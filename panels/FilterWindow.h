@@ -28,11 +28,18 @@ struct FilterPanel {
     // Display order of the field tabs, -1 for a closed tab.
     std::array<int, FILTER_FIELD_COUNT> fieldOrder{0, 1, 2, 3, 4};
     TabDragState tabDrag;
+    // The window was drawn in the previous frame; a window opened anew gets its closed tabs back.
+    bool drawnLastFrame = false;
     int condition = CONDITION_GREATER;
     char valueText[64] = {};
     // The integer of the last valid valueText.
     int32_t value = 0;
     bool resultsShown = false;
+    // The last run matched no unit; said until the field, the condition or the value changes.
+    bool noMatches = false;
+    int noMatchesField = -1;
+    int noMatchesCondition = -1;
+    int32_t noMatchesValue = 0;
     // Highlighted field row (0 to 10) shared by every open Results entry, -1 for none.
     int selectedRow = -1;
 };

@@ -202,22 +202,74 @@ TEST_F(FilterWindowTest, FilterSelectsMatchesInTableOrderAndPaintsEverySphere) {
     }
 }
 
-TEST_F(FilterWindowTest, InvalidValueAsksForOneAndClearsTheSelectionWithItsColours) {
+TEST_F(FilterWindowTest, AnEmptyValueIsNoFilterYetAndLeavesTheSelectionAlone) {
     AddToSelection(*selection, &unit(1), textures);
     panel.open = true;
+    draw();
     const std::string text = draw();
-    EXPECT_TRUE(contains(text, "Please enter a valid value")) << text;
-    EXPECT_TRUE(contains(text, "Choose condition")) << text;
+    EXPECT_FALSE(contains(text, "Please enter a valid value")) << text;
     EXPECT_FALSE(contains(text, "[ Filter ]")) << text;
-    EXPECT_FALSE(contains(text, "Drop")) << text;
-    EXPECT_TRUE(selection->empty());
-    EXPECT_EQ(textureOf(unit(1)), textures.PlainTexture);
+    EXPECT_TRUE(contains(text, "Type a value to filter by")) << text;
+    EXPECT_TRUE(contains(text, "[ Drop ]")) << text;
+    EXPECT_EQ(selected(), std::vector<Node*>{&unit(1)});
+    EXPECT_EQ(textureOf(unit(1)), textures.SelectedTexture);
+}
 
-    // Out of range counts as invalid as well, and keeps emptying the selection every frame.
-    setValue("2147483648");
-    AddToSelection(*selection, &unit(0), textures);
-    EXPECT_TRUE(contains(draw(), "Please enter a valid value"));
+TEST_F(FilterWindowTest, InvalidValueAsksForOneAndClearsTheSelectionWithItsColours) {
+    for (const char* invalid : {"-", "12.5", "2147483648"}) {
+        SCOPED_TRACE(invalid);
+        AddToSelection(*selection, &unit(1), textures);
+        panel.open = true;
+        setValue(invalid);
+        const std::string text = draw();
+        EXPECT_TRUE(contains(text, "Please enter a valid value")) << text;
+        EXPECT_TRUE(contains(text, "Choose condition")) << text;
+        EXPECT_FALSE(contains(text, "[ Filter ]")) << text;
+        EXPECT_FALSE(contains(text, "Drop")) << text;
+        EXPECT_TRUE(selection->empty());
+        EXPECT_EQ(textureOf(unit(1)), textures.PlainTexture);
+
+        // It keeps emptying the selection every frame.
+        AddToSelection(*selection, &unit(0), textures);
+        EXPECT_TRUE(contains(draw(), "Please enter a valid value"));
+        EXPECT_TRUE(selection->empty());
+    }
+}
+
+TEST_F(FilterWindowTest, ARunThatMatchesNothingSaysSoUntilTheQuestionChanges) {
+    openWithValue("100000", CONDITION_GREATER);
+    EXPECT_FALSE(contains(draw(), "No units match"));
+    clickItem("Filter", topLevelId("Filter"));
     EXPECT_TRUE(selection->empty());
+    EXPECT_TRUE(contains(draw(), "No units match"));
+
+    panel.condition = CONDITION_LESS;
+    EXPECT_FALSE(contains(draw(), "No units match"));
+    panel.condition = CONDITION_GREATER;
+    setValue("1000000");
+    EXPECT_FALSE(contains(draw(), "No units match"));
+
+    setValue("100");
+    clickItem("Filter", topLevelId("Filter"));
+    EXPECT_FALSE(selection->empty());
+    EXPECT_FALSE(contains(draw(), "No units match"));
+}
+
+TEST_F(FilterWindowTest, ClosedTabsComeBackWhenTheWindowOpensAgain) {
+    panel.open = true;
+    draw();
+    panel.fieldOrder = {3, -1, 1, -1, -1};
+    panel.fieldIndex = -1;
+    draw();
+    EXPECT_EQ(panel.fieldOrder, (std::array<int, FILTER_FIELD_COUNT>{3, -1, 1, -1, -1}))
+        << "closed for good while the window stays open";
+
+    panel.open = false;
+    draw();
+    panel.open = true;
+    draw();
+    EXPECT_EQ(panel.fieldOrder, (std::array<int, FILTER_FIELD_COUNT>{3, 0, 1, 2, 4}));
+    EXPECT_EQ(panel.fieldIndex, 3);
 }
 
 TEST_F(FilterWindowTest, TypedValueKeepsOnlyDecimalCharacters) {
