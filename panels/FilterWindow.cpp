@@ -16,6 +16,12 @@ const std::array<const char*, FILTER_FIELD_COUNT> FILTER_FIELD_LABELS = {"Budget
 
 namespace {
 
+constexpr float FIRST_LEFT = 310.0f;
+constexpr float FIRST_TOP = 22.0f;
+constexpr float FIRST_WIDTH = 440.0f;
+// The Results list is the window's height less this: the strip, the conditions, the value and "Drop".
+constexpr float RESULTS_MARGIN = 185.0f;
+constexpr float VISIBLE_RESULTS = 8.5f;
 constexpr int VALUE_TEXT_FLAGS = ImGuiInputTextFlags_CharsDecimal | ImGuiInputTextFlags_CharsNoBlank;
 
 template <typename Number> bool compare(Number field, Number value, int condition) {
@@ -65,7 +71,8 @@ void drawResults(FilterPanel& panel, const Selection& selection, PanelRequests& 
     if (!ImGui::CollapsingHeader("Results")) {
         return;
     }
-    ImGui::BeginChild("filt1", ImVec2(windowContentRegionWidth(), ImGui::GetWindowHeight() - 185.0f), true);
+    ImGui::BeginChild("filt1", ImVec2(windowContentRegionWidth(), ImGui::GetWindowHeight() - RESULTS_MARGIN),
+                      true);
     int index = 0;
     for (Node* unit : selection) {
         ImGui::PushID(index++);
@@ -177,8 +184,14 @@ PanelRequests DrawFilterWindow(FilterPanel& panel, Selection& selection, const U
     }
     if (!panel.drawnLastFrame) {
         restoreClosedTabs(panel);
+        ImGui::SetNextWindowFocus();
     }
     panel.drawnLastFrame = true;
+    // First opened tall enough for about eight Results entries above "Drop".
+    ImGui::SetNextWindowPos(ImVec2(FIRST_LEFT, FIRST_TOP), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(
+        ImVec2(FIRST_WIDTH, RESULTS_MARGIN + VISIBLE_RESULTS * ImGui::GetFrameHeightWithSpacing()),
+        ImGuiCond_FirstUseEver);
     ShowBorders borders;
     ImGui::Begin("Filter", &panel.open, ImGuiWindowFlags_NoScrollbar);
     TabStrip(FILTER_FIELD_COUNT, FILTER_FIELD_LABELS.data(), panel.fieldOrder.data(), panel.fieldIndex,

@@ -2,6 +2,7 @@
 
 #include "model/UnitFields.h"
 
+#include <array>
 #include <vector>
 
 struct Selection;
@@ -13,7 +14,16 @@ struct MultiUnitPanel {
     // Snapshot of the Selection at the last rebuild: row k holds the texts of its k-th unit, money with "$".
     std::vector<UnitFieldTexts> rows;
     int selectedRow = -1;
+    // Column widths wide enough for the texts of the last rebuild, applied at the next draw; the user may
+    // resize the columns afterwards.
+    std::array<float, UNIT_FIELD_COUNT> columnWidths{};
+    bool columnWidthsPending = false;
+    // The window was drawn in the previous frame; a window opened anew comes to the front.
+    bool drawnLastFrame = false;
 };
+
+// Widths that show each column's header and texts whole, up to a cap for long descriptions.
+std::array<float, UNIT_FIELD_COUNT> fittingColumnWidths(const std::vector<UnitFieldTexts>& rows);
 
 // "Multi Unit data": the table of `rows`, rebuilt only when a refresh is pending.
 void DrawMultiUnitWindow(MultiUnitPanel& panel, const Selection& selection);

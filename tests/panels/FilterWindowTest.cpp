@@ -255,6 +255,31 @@ TEST_F(FilterWindowTest, ARunThatMatchesNothingSaysSoUntilTheQuestionChanges) {
     EXPECT_FALSE(contains(draw(), "No units match"));
 }
 
+TEST_F(FilterWindowTest, FirstOpensWithRoomForEightResultsAboveDrop) {
+    for (int extra = 0; extra < 12; ++extra) {
+        addUnit("More", 100.0f, 1);
+    }
+    table = units.table();
+    tree.nodes = table.data();
+    tree.count = static_cast<uint32_t>(table.size());
+    panel.open = true;
+    setValue("100");
+    panel.condition = CONDITION_EQUAL;
+    draw();
+    draw();
+    clickItem("Filter", topLevelId("Filter"));
+    clickItem("Filter", topLevelId("Results"));
+    draw();
+
+    const ImGuiWindow* window = ImGuiHarness::findWindow("Filter");
+    const ImGuiWindow* results = findChildWindow("Filter", "filt1");
+    ASSERT_NE(results, nullptr);
+    EXPECT_GE(results->Size.y, 8.0f * ImGui::GetFrameHeightWithSpacing());
+    EXPECT_LE(window->Pos.y + window->Size.y, 603.0f);
+    EXPECT_GT(results->ScrollMax.y, 0.0f) << "the rest of the fourteen entries scroll";
+    EXPECT_TRUE(contains(draw(), "[ Drop ]"));
+}
+
 TEST_F(FilterWindowTest, ClosedTabsComeBackWhenTheWindowOpensAgain) {
     panel.open = true;
     draw();

@@ -106,3 +106,46 @@ TEST_F(MultiUnitWindowTest, UnitWithoutDetailsGetsARowOfEmptyValues) {
     EXPECT_EQ(panel.rows[0][UnitField::Id], "77");
     EXPECT_EQ(panel.rows[0][UnitField::Budget], "");
 }
+
+TEST_F(MultiUnitWindowTest, OpensLargeInFrontOfOtherWindowsWithColumnsAsWideAsTheirTexts) {
+    const std::string longName = "Department of Rather Long Names";
+    units.nodes[0]->details->name = longName;
+    selection.append(units.nodes[0].get());
+    const auto drawBoth = [&] {
+        ImGui::Begin("Unit Data");
+        ImGui::TextUnformatted("another window, focused first");
+        ImGui::End();
+        DrawMultiUnitWindow(panel, selection);
+    };
+    harness.frame(drawBoth);
+    ImGui::SetWindowFocus("Unit Data");
+    harness.frame(drawBoth);
+
+    panel.open = true;
+    panel.refreshPending = true;
+    harness.frame(drawBoth);
+    harness.frame(drawBoth);
+
+    const ImGuiWindow* window = ImGuiHarness::findWindow("Multi Unit data");
+    ASSERT_NE(window, nullptr);
+    EXPECT_GE(window->Size.x, 800.0f);
+    EXPECT_GE(window->Size.y, 250.0f);
+    EXPECT_LE(window->Pos.x + window->Size.x, 1080.0f - 150.0f) << "clear of the action buttons";
+    EXPECT_EQ(ImGui::GetCurrentContext()->Windows.back()->RootWindow, window) << "in front of Unit Data";
+    const float nameColumn = panel.columnWidths[static_cast<size_t>(UnitField::Name)];
+    EXPECT_GT(nameColumn, ImGui::CalcTextSize(longName.c_str()).x);
+    EXPECT_GT(panel.columnWidths[static_cast<size_t>(UnitField::KeyAchievements)],
+              ImGui::CalcTextSize("Key Achievements").x);
+}
+
+TEST_F(MultiUnitWindowTest, AHugeTextKeepsItsColumnAtACappedWidth) {
+    units.nodes[0]->details->description = std::string(1 << 20, 'w');
+    selection.append(units.nodes[0].get());
+    panel.open = true;
+    panel.refreshPending = true;
+    draw();
+    draw();
+    const float description = panel.columnWidths[static_cast<size_t>(UnitField::Description)];
+    EXPECT_GT(description, ImGui::CalcTextSize("Description").x);
+    EXPECT_LT(description, 400.0f);
+}
