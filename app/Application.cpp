@@ -184,6 +184,8 @@ SceneMouse Application::sceneMouse() {
     scene.camera = &orbit;
     scene.pointer = &pointer;
     scene.filterOpen = filterPanel.open;
+    scene.targetMarker = &targetMarker;
+    scene.now = ImGui::GetTime();
     return scene;
 }
 

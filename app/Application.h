@@ -14,6 +14,7 @@
 #include "scene/Layout.h"
 #include "scene/OrbitCamera.h"
 #include "scene/Picking.h"
+#include "scene/TargetMarker.h"
 
 #include <vector3d.h>
 
@@ -86,6 +87,7 @@ class Application {
     Selection selection;
     OrbitCamera orbit;
     PointerState pointer;
+    TargetMarker targetMarker;
     std::unique_ptr<Organisation> organisation;
     FrameValues frame;
     WelcomePanel welcomePanel;

@@ -3,6 +3,7 @@
 #include "model/UnitTree.h"
 #include "scene/OrbitCamera.h"
 #include "scene/SpherePainting.h"
+#include "scene/TargetMarker.h"
 
 #include <irrlicht.h>
 
@@ -162,5 +163,10 @@ PickRequests handleSceneMouse(SceneMouse& scene, const PointerInput& input) {
 core::vector3df updateSceneEveryFrame(SceneMouse& scene, const PointerInput& input) {
     updateFocus(*scene.camera, *scene.selection, *scene.textures, scene.filterOpen);
     releaseLeft(scene, input);
+    // Drawn before the camera moves, so the ring sits where the sphere was drawn this frame.
+    if (scene.targetMarker != nullptr && updateTargetMarker(*scene.targetMarker, *scene.camera, scene.now)) {
+        drawTargetMarker(scene.driver, scene.smgr->getSceneCollisionManager(), scene.camera->FocusSphere,
+                         scene.now);
+    }
     return placeCamera(*scene.camera, scene.cameraNode, input.mouseX, input.mouseY);
 }

@@ -18,6 +18,7 @@ struct ColourTextures;
 struct Node;
 struct OrbitCamera;
 struct Selection;
+struct TargetMarker;
 struct UnitTree;
 
 constexpr unsigned DRAG_FILL_COLOUR = 0x141690FF;
@@ -84,6 +85,10 @@ struct SceneMouse {
     PointerState* pointer = nullptr;
     // The focus shows in its own colour while the Filter window is open.
     bool filterOpen = false;
+    // Null where no ring marks the camera's target.
+    TargetMarker* targetMarker = nullptr;
+    // Seconds since start-up, for the ring's timing.
+    double now = 0.0;
 };
 
 // The unit sphere under the cursor, or null. Debug objects (camera, light, grid) are never hit.
@@ -107,6 +112,7 @@ void releaseLeft(SceneMouse& scene, const PointerInput& input);
 // GUI wants the mouse, so the frame loop calls it every frame after the panels.
 PickRequests handleSceneMouse(SceneMouse& scene, const PointerInput& input);
 
-// Flight and focus colour, the end of a rectangle selection, and the camera placement: every frame, after
+// Flight and focus colour, the end of a rectangle selection, the ring around the camera's target and the
+// camera placement: every frame, after
 // handleSceneMouse, whether or not the GUI wants the mouse. Returns the new camera position.
 irr::core::vector3df updateSceneEveryFrame(SceneMouse& scene, const PointerInput& input);
