@@ -167,7 +167,8 @@ PointerInput Application::readPointerInput() const {
     input.rightDown = ImGui::IsMouseDown(1);
     input.wheel = io.MouseWheel;
     input.ctrl = receiver->isCtrlDown();
-    input.cursor = device->getCursorControl()->getPosition();
+    // Where the frame's click happened, which the device's cursor may have left since.
+    input.cursor = core::position2di(receiver->mouseX, receiver->mouseY);
     input.wantCaptureMouse = io.WantCaptureMouse;
     input.mouseMoved = frame.mouseMoved;
     return input;

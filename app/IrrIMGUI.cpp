@@ -10,16 +10,126 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 
 using namespace irr;
 
 namespace IrrIMGUI {
 
-void CIMGUIEventStorage::beginFrame() {
-    std::fill(std::begin(buttonPressedSinceFrame), std::end(buttonPressedSinceFrame), false);
-    std::fill(std::begin(keyPressedSinceFrame), std::end(keyPressedSinceFrame), false);
+namespace {
+
+bool isModifier(int key) {
+    switch (key) {
+    case KEY_SHIFT:
+    case KEY_LSHIFT:
+    case KEY_RSHIFT:
+    case KEY_CONTROL:
+    case KEY_LCONTROL:
+    case KEY_RCONTROL:
+    case KEY_MENU:
+    case KEY_LMENU:
+    case KEY_RMENU:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a frame has taken so far that constrains what else it can take.
+struct FrameTaken {
+    bool clicked = false; // a button went down or up
+    bool typed = false;   // a character
+    bool command = false; // a key press without text (Backspace, arrows, Enter...)
+    bool keyed = false;   // any key press other than a modifier
+};
+
+} // namespace
+
+void CIMGUIEventStorage::takeFrameInput() {
+    for (int button = 0; button < BUTTON_COUNT; ++button) {
+        buttonShownDown[button] = isButtonDownForFrame(button);
+        buttonPressedInFrame[button] = false;
+    }
+    for (int key = 0; key < KEY_KEY_CODES_COUNT; ++key) {
+        keyShownDown[key] = isKeyDownForFrame(key);
+        keyPressedInFrame[key] = false;
+    }
     wheel = 0.0f;
     typedCharacters.clear();
+
+    FrameTaken taken;
+    // A release taken with its press in the previous frame shows now, and must show where it happened.
+    for (int button = 0; button < BUTTON_COUNT; ++button) {
+        taken.clicked = taken.clicked || (buttonShownDown[button] && !buttonDown[button]);
+    }
+    // Whether the event can share this frame with what it took before, without anything getting lost.
+    const auto fits = [&](const SQueuedInput& input) {
+        if (input.type != SQueuedInput::EType::Key) {
+            // The GUI sees one mouse position per frame: the one its clicks happened at.
+            if (taken.clicked && (input.x != mouseX || input.y != mouseY)) {
+                return false;
+            }
+            if (input.type != SQueuedInput::EType::MouseButton || !input.down || buttonDown[input.code]) {
+                return true;
+            }
+            // A press needs a frame with the button up before it, and follows the frame's keys in order.
+            return !buttonPressedInFrame[input.code] && !buttonShownDown[input.code] && !taken.keyed &&
+                   !taken.typed;
+        }
+        if (isModifier(input.code)) {
+            // The frame's keys, characters and clicks all see one modifier state.
+            return !taken.keyed && !taken.clicked && !taken.typed;
+        }
+        if (!input.down) {
+            return true;
+        }
+        // The GUI applies a frame's characters before its command keys, and takes one command key per frame.
+        if (taken.clicked || taken.command) {
+            return false;
+        }
+        if (keyDown[input.code]) {
+            return true; // a repeat while held
+        }
+        return !keyPressedInFrame[input.code] && !keyShownDown[input.code];
+    };
+    while (!pending.empty() && fits(pending.front())) {
+        const SQueuedInput input = pending.front();
+        pending.pop_front();
+        switch (input.type) {
+        case SQueuedInput::EType::Key:
+            if (input.down) {
+                if (!keyDown[input.code]) {
+                    keyDown[input.code] = true;
+                    keyPressedInFrame[input.code] = true;
+                    taken.command = taken.command || (!isModifier(input.code) && input.character == 0);
+                }
+                taken.keyed = taken.keyed || !isModifier(input.code);
+                if (input.character != 0) {
+                    typedCharacters.push_back(input.character);
+                    taken.typed = true;
+                }
+            } else {
+                keyDown[input.code] = false;
+            }
+            break;
+        case SQueuedInput::EType::MouseButton:
+            if (input.down && !buttonDown[input.code]) {
+                buttonPressedInFrame[input.code] = true;
+            }
+            buttonDown[input.code] = input.down;
+            taken.clicked = true;
+            [[fallthrough]];
+        case SQueuedInput::EType::MouseMove:
+            mouseX = input.x;
+            mouseY = input.y;
+            break;
+        case SQueuedInput::EType::MouseWheel:
+            mouseX = input.x;
+            mouseY = input.y;
+            wheel += input.wheel;
+            break;
+        }
+    }
 }
 
 bool CIMGUIEventReceiver::OnEvent(const SEvent& event) {
@@ -35,40 +145,20 @@ bool CIMGUIEventReceiver::checkKeyboardEvents(const SEvent& event) {
         return false;
     }
     const SEvent::SKeyInput& key = event.KeyInput;
-    const bool down = key.PressedDown;
-    if (key.Key < KEY_KEY_CODES_COUNT) {
-        keyDown[key.Key] = down;
-        if (down) {
-            keyPressedSinceFrame[key.Key] = true;
-        }
+    if (key.Key >= KEY_KEY_CODES_COUNT) {
+        return true;
     }
-    switch (key.Key) {
-    case KEY_LCONTROL:
-        ctrlKeyDown[0] = down;
-        break;
-    case KEY_RCONTROL:
-        ctrlKeyDown[1] = down;
-        break;
-    case KEY_CONTROL:
-        ctrlKeyDown[2] = down;
-        break;
-    case KEY_SHIFT:
-    case KEY_LSHIFT:
-    case KEY_RSHIFT:
-        shiftDown = down;
-        break;
-    case KEY_MENU:
-    case KEY_LMENU:
-    case KEY_RMENU:
-        altDown = down;
-        break;
-    default:
-        break;
-    }
+    liveKeyDown[key.Key] = key.PressedDown;
+    SQueuedInput input;
+    input.type = SQueuedInput::EType::Key;
+    input.code = key.Key;
+    input.down = key.PressedDown;
     // Control characters and CTRL chords are commands, not text.
-    if (down && key.Char >= 0x20 && key.Char != 0x7f && !isCtrlDown() && key.Char <= 0xFFFF) {
-        typedCharacters.push_back(static_cast<ImWchar>(key.Char));
+    if (key.PressedDown && key.Char >= 0x20 && key.Char != 0x7f && !isCtrlKey(liveKeyDown) &&
+        key.Char <= 0xFFFF) {
+        input.character = static_cast<ImWchar>(key.Char);
     }
+    pending.push_back(input);
     return true;
 }
 
@@ -77,39 +167,41 @@ bool CIMGUIEventReceiver::checkMouseEvents(const SEvent& event) {
         return false;
     }
     const SEvent::SMouseInput& mouse = event.MouseInput;
-    mouseX = mouse.X;
-    mouseY = mouse.Y;
-    auto press = [this](int button, bool down) {
-        buttonDown[button] = down;
-        if (down) {
-            buttonPressedSinceFrame[button] = true;
-        }
-    };
+    SQueuedInput input;
+    input.type = SQueuedInput::EType::MouseButton;
+    input.x = mouse.X;
+    input.y = mouse.Y;
     switch (mouse.Event) {
     case EMIE_LMOUSE_PRESSED_DOWN:
-        press(0, true);
-        break;
     case EMIE_LMOUSE_LEFT_UP:
-        press(0, false);
+        input.code = 0;
+        input.down = mouse.Event == EMIE_LMOUSE_PRESSED_DOWN;
         break;
     case EMIE_RMOUSE_PRESSED_DOWN:
-        press(1, true);
-        break;
     case EMIE_RMOUSE_LEFT_UP:
-        press(1, false);
+        input.code = 1;
+        input.down = mouse.Event == EMIE_RMOUSE_PRESSED_DOWN;
         break;
     case EMIE_MMOUSE_PRESSED_DOWN:
-        press(2, true);
-        break;
     case EMIE_MMOUSE_LEFT_UP:
-        press(2, false);
+        input.code = 2;
+        input.down = mouse.Event == EMIE_MMOUSE_PRESSED_DOWN;
         break;
     case EMIE_MOUSE_WHEEL:
-        wheel += mouse.Wheel;
+        input.type = SQueuedInput::EType::MouseWheel;
+        input.wheel = mouse.Wheel;
         break;
     default:
+        // Moves, and the double clicks the device adds on its own, which the GUI finds by itself.
+        input.type = SQueuedInput::EType::MouseMove;
+        // Only the latest of several moves in a row matters.
+        if (!pending.empty() && pending.back().type == SQueuedInput::EType::MouseMove) {
+            pending.back() = input;
+            return true;
+        }
         break;
     }
+    pending.push_back(input);
     return true;
 }
 
@@ -269,6 +361,7 @@ class CIMGUIHandle : public IIMGUIHandle {
         io.DeltaTime = std::max(static_cast<float>(now - lastFrameTime) / 1000.0f, 0.0001f);
         lastFrameTime = now;
 
+        storage->takeFrameInput();
         io.MousePos = ImVec2(static_cast<float>(storage->mouseX), static_cast<float>(storage->mouseY));
         for (int button = 0; button < CIMGUIEventStorage::BUTTON_COUNT; ++button) {
             io.MouseDown[button] = storage->isButtonDownForFrame(button);
@@ -277,13 +370,16 @@ class CIMGUIHandle : public IIMGUIHandle {
         for (int key = 0; key < KEY_KEY_CODES_COUNT; ++key) {
             io.KeysDown[key] = storage->isKeyDownForFrame(key);
         }
+        const auto down = [&](std::initializer_list<EKEY_CODE> keys) {
+            return std::any_of(keys.begin(), keys.end(),
+                               [&](EKEY_CODE key) { return storage->keyDown[key]; });
+        };
         io.KeyCtrl = storage->isCtrlDown();
-        io.KeyShift = storage->shiftDown;
-        io.KeyAlt = storage->altDown;
+        io.KeyShift = down({KEY_SHIFT, KEY_LSHIFT, KEY_RSHIFT});
+        io.KeyAlt = down({KEY_MENU, KEY_LMENU, KEY_RMENU});
         for (ImWchar character : storage->typedCharacters) {
             io.AddInputCharacter(character);
         }
-        storage->beginFrame();
 
         if (rendersWithOpenGL) {
             ImGui_ImplOpenGL2_NewFrame();

@@ -6,6 +6,7 @@
 #include <IEventReceiver.h>
 #include <imgui.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -15,35 +16,61 @@ class IrrlichtDevice;
 
 namespace IrrIMGUI {
 
-// Input state as the device reported it; the handle reads it at the start of every GUI frame.
+// One input event of the device, kept until a GUI frame takes it.
+struct SQueuedInput {
+    enum class EType { Key, MouseMove, MouseButton, MouseWheel };
+    EType type = EType::Key;
+    int code = 0;          // the key code, or the button (0 left, 1 right, 2 middle)
+    bool down = false;     // pressed, or released
+    ImWchar character = 0; // the text a key press types; 0 for none
+    int x = 0;
+    int y = 0;
+    float wheel = 0.0f;
+};
+
+// Input as the device reported it, handed to the GUI frame by frame. Dear ImGui of this generation reads key
+// and button states once per frame, so two presses of one key between two frames would reach it as one:
+// events wait in a queue, and each frame takes them in order until the next one would contradict what the
+// frame already shows (a second press of a key needs a frame with the key up first). Keys, characters,
+// clicks and the mouse position the click happened at stay in order.
 class CIMGUIEventStorage {
   public:
     static constexpr int BUTTON_COUNT = 3; // left, right, middle
 
-    bool isCtrlDown() const { return ctrlKeyDown[0] || ctrlKeyDown[1] || ctrlKeyDown[2]; }
+    // CTRL as the current GUI frame has it, so the scene sees it together with the frame's clicks.
+    bool isCtrlDown() const { return isCtrlKey(keyDown); }
 
-    // Down now, or pressed since the previous GUI frame: a click that starts and ends between two
-    // frames must still reach the GUI as one frame down and one frame up.
-    bool isButtonDownForFrame(int button) const {
-        return buttonDown[button] || buttonPressedSinceFrame[button];
-    }
-    bool isKeyDownForFrame(int key) const { return keyDown[key] || keyPressedSinceFrame[key]; }
+    // Takes the queued events the next GUI frame can show, in order, and sets the frame's input state.
+    void takeFrameInput();
+    // The frame's state: a key or button pressed during the frame counts as down for the whole frame.
+    bool isButtonDownForFrame(int button) const { return buttonDown[button] || buttonPressedInFrame[button]; }
+    bool isKeyDownForFrame(int key) const { return keyDown[key] || keyPressedInFrame[key]; }
+    bool hasPendingInput() const { return !pending.empty(); }
 
-    // Forgets the per-frame extras once the GUI has seen them.
-    void beginFrame();
+    std::deque<SQueuedInput> pending;
 
+    // What the GUI has been given so far.
     int mouseX = 0;
     int mouseY = 0;
     bool buttonDown[BUTTON_COUNT] = {};
-    bool buttonPressedSinceFrame[BUTTON_COUNT] = {};
-    float wheel = 0.0f;
     bool keyDown[irr::KEY_KEY_CODES_COUNT] = {};
-    bool keyPressedSinceFrame[irr::KEY_KEY_CODES_COUNT] = {};
-    // Left, right and generic control keys; either one held counts.
-    bool ctrlKeyDown[3] = {};
-    bool shiftDown = false;
-    bool altDown = false;
+    // The current frame's share.
+    float wheel = 0.0f;
     std::vector<ImWchar> typedCharacters;
+    bool buttonPressedInFrame[BUTTON_COUNT] = {};
+    bool keyPressedInFrame[irr::KEY_KEY_CODES_COUNT] = {};
+
+  protected:
+    static bool isCtrlKey(const bool (&keys)[irr::KEY_KEY_CODES_COUNT]) {
+        return keys[irr::KEY_LCONTROL] || keys[irr::KEY_RCONTROL] || keys[irr::KEY_CONTROL];
+    }
+    // Keys as the device has them now, ahead of the queue: whether a key press types text depends on them.
+    bool liveKeyDown[irr::KEY_KEY_CODES_COUNT] = {};
+
+  private:
+    // What the previous frame showed.
+    bool buttonShownDown[BUTTON_COUNT] = {};
+    bool keyShownDown[irr::KEY_KEY_CODES_COUNT] = {};
 };
 
 // The device's event receiver. Engine log lines go to standard error, which keeps standard output

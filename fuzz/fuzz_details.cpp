@@ -5,16 +5,21 @@
 // - each unit holds a copy of the last record of plain line-by-line formatted extraction whose identifier
 //   has its 32 bits, with underscores in the name and the head turned into spaces, and units without such
 //   a record hold nothing;
+// - lines end at LF, CR LF or CR alone;
 // - one message says where reading stopped exactly when a line failed and anything but white space was
-//   left from it on.
+//   left from it on;
+// - every record read whole that no unit gets (a later record has its identifier, or no unit has it) is
+//   named or counted in a message of its own.
 
 #include "FuzzSupport.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <locale>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -29,13 +34,18 @@ struct UnitTable {
         }
         organisation.tree.nodes = organisation.table;
         organisation.tree.count = MAX_UNITS;
+        for (const Node& record : organisation.records) {
+            unitIds.insert(static_cast<uint32_t>(record.id));
+        }
     }
 
     Organisation organisation;
+    std::unordered_set<uint32_t> unitIds;
 };
 
 struct PlainReading {
     std::unordered_map<uint32_t, UnitDetails> lastRecords;
+    int records = 0;
     bool stoppedEarly = false;
 };
 
@@ -50,8 +60,11 @@ PlainReading readPlainly(const uint8_t* data, size_t size) {
     PlainReading reading;
     size_t lineStart = 0;
     while (lineStart < bytes.size()) {
-        const size_t newline = bytes.find('\n', lineStart);
+        const size_t newline = bytes.find_first_of("\r\n", lineStart);
         const size_t lineEnd = newline == std::string_view::npos ? bytes.size() : newline;
+        const size_t nextLine = newline == std::string_view::npos        ? bytes.size()
+                                : bytes.compare(newline, 2, "\r\n") == 0 ? newline + 2
+                                                                         : newline + 1;
         const std::string line(bytes.substr(lineStart, lineEnd - lineStart));
         std::istringstream fields(line);
         fields.imbue(std::locale::classic());
@@ -65,7 +78,8 @@ PlainReading readPlainly(const uint8_t* data, size_t size) {
         spacesForUnderscores(details.name);
         spacesForUnderscores(details.head);
         reading.lastRecords[details.id] = details;
-        lineStart = newline == std::string_view::npos ? bytes.size() : newline + 1;
+        ++reading.records;
+        lineStart = nextLine;
     }
     return reading;
 }
@@ -103,11 +117,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     requireReadableMessages(messages);
-    require(messages.size() == (reading.stoppedEarly ? 1u : 0u),
-            "one message exactly when reading stopped before the end");
-    if (!messages.empty()) {
-        require(startsWith(messages.front(), path + ", line "), "the message names the file and the line");
+    std::size_t stopMessages = 0;
+    int unusedNamed = 0;
+    int unusedCounted = 0;
+    for (const std::string& message : messages) {
+        require(startsWith(message, path), "every message names the file");
+        if (message.find("; reading stopped, lines ") != std::string::npos) {
+            require(startsWith(message, path + ", line "), "the stop message names the line");
+            ++stopMessages;
+        } else if (message.find(" is not used: ") != std::string::npos) {
+            ++unusedNamed;
+        } else {
+            const std::string more = path + ": ... and ";
+            require(startsWith(message, more), "the unused records beyond the listed ones are counted");
+            unusedCounted += std::atoi(message.c_str() + more.size());
+        }
     }
+    require(stopMessages == (reading.stoppedEarly ? 1u : 0u),
+            "one message exactly when reading stopped before the end");
+    int unused = reading.records - static_cast<int>(reading.lastRecords.size());
+    for (const auto& [id, record] : reading.lastRecords) {
+        unused += table.unitIds.count(id) > 0 ? 0 : 1;
+    }
+    require(unusedNamed + unusedCounted == unused, "every record no unit gets is named or counted");
     // The next run starts without details, and libFuzzer's leak check sees this run free what it allocated.
     for (Node& record : organisation.records) {
         record.details.reset();

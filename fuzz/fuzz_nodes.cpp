@@ -136,7 +136,9 @@ void checkTree(const Organisation& organisation, bool uniqueIds) {
     }
     if (uniqueIds) {
         for (const std::string& message : organisation.messages) {
-            require(!startsWith(message, "unit "), "unique identifiers make the assembly refuse nothing");
+            require(message.find(" is already above it ") == std::string::npos &&
+                        message.find(" would place more than ") == std::string::npos,
+                    "unique identifiers make the assembly refuse nothing");
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "model/UnitTree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <istream>
@@ -7,11 +8,15 @@
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
 // A token may be a megabyte long or hold NUL bytes; messages quote only its start.
 constexpr std::size_t QUOTE_LIMIT = 40;
+// Unused records reported one by one before the rest are only counted.
+constexpr std::size_t REPORTED_RECORDS = 10;
 
 // The separators of formatted extraction in the classic locale.
 bool isSeparator(int c) {
@@ -163,12 +168,15 @@ class IdentifierReader {
         bool skipped = false;
         int c;
         while ((c = in_.peek()) != std::char_traits<char>::eof() && isSeparator(c)) {
-            if (c == '\n') {
+            // CR, CR LF and LF each end a line.
+            if (c == '\r' || (c == '\n' && !afterCarriageReturn_)) {
                 ++line_;
             }
+            afterCarriageReturn_ = c == '\r';
             in_.get();
             skipped = true;
         }
+        afterCarriageReturn_ = false;
         if (c == std::char_traits<char>::eof()) {
             return false;
         }
@@ -213,13 +221,15 @@ class IdentifierReader {
   private:
     std::istream& in_;
     int line_ = 1;
+    bool afterCarriageReturn_ = false;
     bool seenToken_ = false;
     std::streampos tokenStart_{0};
     std::streampos wordStart_{0};
 };
 
-void readPairs(std::istream& file, const std::string& fileName, int limit, Node* records,
-               LoadMessages* messages) {
+// Returns the number of pairs stored.
+int readPairs(std::istream& file, const std::string& fileName, int limit, Node* records,
+              LoadMessages* messages) {
     IdentifierReader reader(file);
     int stored = 0;
     const auto stop = [&](int line, const std::string& what) {
@@ -229,27 +239,28 @@ void readPairs(std::istream& file, const std::string& fileName, int limit, Node*
     while (reader.skipSeparators()) {
         if (stored == limit) {
             stop(reader.line(), "more than " + pairsText(limit) + ", the rest is ignored");
-            return;
+            return stored;
         }
         int32_t id = 0;
         int32_t parentId = 0;
         if (!reader.extract(id)) {
             stop(reader.line(), reader.failure());
-            return;
+            return stored;
         }
         const int idLine = reader.line();
         if (!reader.skipSeparators()) {
             stop(idLine, "the last pair has no parent identifier");
-            return;
+            return stored;
         }
         if (!reader.extract(parentId)) {
             stop(reader.line(), reader.failure());
-            return;
+            return stored;
         }
         records[stored].id = id;
         records[stored].parentId = parentId;
         ++stored;
     }
+    return stored;
 }
 
 // The ten fields of a nodesD.txt line, in file order.
@@ -368,21 +379,65 @@ void replaceUnderscores(std::string& text) {
     }
 }
 
+// Reads one line ended by LF, CR LF or CR alone, without its end; false at the end of the file.
+bool readLine(std::istream& in, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = in.get()) != std::char_traits<char>::eof()) {
+        if (c == '\n') {
+            return true;
+        }
+        if (c == '\r') {
+            if (in.peek() == '\n') {
+                in.get();
+            }
+            return true;
+        }
+        line += static_cast<char>(c);
+    }
+    return !line.empty();
+}
+
+// A nodesD.txt record read whole but given to no unit.
+struct UnusedRecord {
+    int line;
+    uint32_t id;
+    std::string why; // about the identifier
+};
+
+void reportUnusedRecords(const std::string& fileName, std::vector<UnusedRecord>& unused,
+                         LoadMessages* messages) {
+    std::sort(unused.begin(), unused.end(),
+              [](const UnusedRecord& a, const UnusedRecord& b) { return a.line < b.line; });
+    const std::size_t listed = std::min(unused.size(), REPORTED_RECORDS);
+    for (std::size_t i = 0; i < listed; ++i) {
+        const UnusedRecord& record = unused[i];
+        report(messages, fileName + ", line " + std::to_string(record.line) + ": the record of unit " +
+                             std::to_string(record.id) + " is not used: " + record.why);
+    }
+    if (unused.size() > listed) {
+        report(messages,
+               fileName + ": ... and " + std::to_string(unused.size() - listed) + " more records not used");
+    }
+}
+
 } // namespace
 
-void loadNodes(const std::string& fileName, int entries, Node** unitTable, Node* records, int maxPairs,
-               LoadMessages* messages) {
+int loadNodes(const std::string& fileName, int entries, Node** unitTable, Node* records, int maxPairs,
+              LoadMessages* messages) {
     // The records hold no more than the table's entries, whatever the pair limit says.
     const int limit = maxPairs > 0 && maxPairs < entries ? maxPairs : entries;
+    int stored = 0;
     std::ifstream file(fileName);
     if (!file) {
         report(messages, fileName + ": cannot be opened; no units were read");
     } else if (limit > 0) {
-        readPairs(file, fileName, limit, records, messages);
+        stored = readPairs(file, fileName, limit, records, messages);
     }
     for (int i = 0; i < entries; ++i) {
         unitTable[i] = &records[i];
     }
+    return stored;
 }
 
 void UnitTree::loadDetails(const std::string& fileName, LoadMessages* messages) {
@@ -392,10 +447,15 @@ void UnitTree::loadDetails(const std::string& fileName, LoadMessages* messages) 
         return;
     }
     // Only the last record of each identifier can end up on a unit.
-    std::unordered_map<uint32_t, UnitDetails> lastRecords;
+    struct LastRecord {
+        UnitDetails details;
+        int line = 0;
+    };
+    std::unordered_map<uint32_t, LastRecord> lastRecords;
+    std::vector<UnusedRecord> unused;
     std::string line;
     int lineNumber = 0;
-    while (std::getline(file, line)) {
+    while (readLine(file, line)) {
         ++lineNumber;
         UnitDetails details;
         std::string problem;
@@ -409,13 +469,30 @@ void UnitTree::loadDetails(const std::string& fileName, LoadMessages* messages) 
         }
         replaceUnderscores(details.name);
         replaceUnderscores(details.head);
-        lastRecords[details.id] = std::move(details);
+        LastRecord& last = lastRecords[details.id];
+        if (last.line > 0) {
+            unused.push_back({last.line, details.id,
+                              "line " + std::to_string(lineNumber) + " has a later record with it"});
+        }
+        last = {std::move(details), lineNumber};
     }
     file.close();
+
+    std::unordered_set<uint32_t> unitIds;
+    for (uint32_t i = 0; i < std::min(filled, count); ++i) {
+        unitIds.insert(static_cast<uint32_t>(nodes[i]->id));
+    }
+    for (const auto& [id, record] : lastRecords) {
+        if (unitIds.count(id) == 0) {
+            unused.push_back({record.line, id, "no unit in nodes.txt has it"});
+        }
+    }
+    reportUnusedRecords(fileName, unused, messages);
+
     for (uint32_t i = 0; i < count; ++i) {
         const auto record = lastRecords.find(static_cast<uint32_t>(nodes[i]->id));
         if (record != lastRecords.end()) {
-            nodes[i]->details = std::make_unique<UnitDetails>(record->second);
+            nodes[i]->details = std::make_unique<UnitDetails>(record->second.details);
         }
     }
 }

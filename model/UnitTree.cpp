@@ -31,6 +31,9 @@ class TreeAssembly {
         for (uint32_t i = 0; i < tree.count; ++i) {
             recordsByParentId_[tree.nodes[i]->parentId].push_back(tree.nodes[i]);
         }
+        for (uint32_t i = std::min(tree.filled, tree.count); i < tree.count; ++i) {
+            unfilled_.insert(tree.nodes[i]);
+        }
     }
 
     void attachBelow(Node* node) {
@@ -42,6 +45,9 @@ class TreeAssembly {
         if (cycleRefusals_ > REPORTED_REFUSALS) {
             report("... and " + std::to_string(cycleRefusals_ - REPORTED_REFUSALS) +
                    " more units not attached because they would close a cycle");
+        }
+        if (node == tree_.root) {
+            reportUnitsLeftOut();
         }
     }
 
@@ -74,6 +80,10 @@ class TreeAssembly {
                 }
             }
             if (closesCycle) {
+                if (unfilled_.count(candidate) > 0) {
+                    continue;
+                }
+                refusedForCycle_.insert(candidate);
                 if (++cycleRefusals_ <= REPORTED_REFUSALS) {
                     report(unitText(candidate) + " not attached below " + unitText(node) + ": " +
                            unitText(candidate) + " is already above it (a cycle of parent identifiers)");
@@ -100,6 +110,63 @@ class TreeAssembly {
             pathIds_.insert(candidate->id);
             attachChildren(candidate);
             pathIds_.erase(candidate->id);
+        }
+    }
+
+    // Says why each unit that is not in the tree was left out, unless a refusal already said so.
+    void reportUnitsLeftOut() {
+        const Node* root = tree_.root;
+        std::unordered_set<int32_t> unitIds;
+        std::unordered_set<int32_t> attachedIds{root->id};
+        for (uint32_t i = 0; i < tree_.count; ++i) {
+            const Node* unit = tree_.nodes[i];
+            if (unfilled_.count(unit) == 0) {
+                unitIds.insert(unit->id);
+            }
+            if (unit->parent != nullptr) {
+                attachedIds.insert(unit->id);
+            }
+        }
+        int leftOut = 0;
+        int leftOutByBudget = 0;
+        for (uint32_t i = 0; i < tree_.count; ++i) {
+            const Node* unit = tree_.nodes[i];
+            if (unit == root || unit->parent != nullptr || unfilled_.count(unit) > 0 ||
+                refusedForCycle_.count(unit) > 0) {
+                continue;
+            }
+            const bool blockedByIdentifier = unit->id == root->id || rootChildIds_.count(unit->id) > 0;
+            if (!blockedByIdentifier && attachedIds.count(unit->parentId) > 0) {
+                // Its parent is in the tree: only the spent budget kept it out, as reported then.
+                ++leftOutByBudget;
+                continue;
+            }
+            if (++leftOut > REPORTED_REFUSALS) {
+                continue;
+            }
+            const std::string parent = unitText(unit->parentId);
+            std::string why;
+            if (unit->id == root->id) {
+                why = "the root has its identifier";
+            } else if (rootChildIds_.count(unit->id) > 0) {
+                why = "a child of the root has its identifier";
+            } else if (unit->parentId == 0) {
+                why =
+                    "it has parent 0 too, and only the first such unit, " + unitText(root) + ", is the root";
+            } else if (unitIds.count(unit->parentId) > 0) {
+                why = "its parent, " + parent + ", is not attached either";
+            } else {
+                why = "no unit has the identifier of its parent, " + std::to_string(unit->parentId);
+            }
+            report(unitText(unit) + " not attached: " + why);
+        }
+        if (leftOut > REPORTED_REFUSALS) {
+            report("... and " + std::to_string(leftOut - REPORTED_REFUSALS) + " more units not attached");
+        }
+        if (leftOutByBudget > 0) {
+            report(std::to_string(leftOutByBudget) + (leftOutByBudget == 1 ? " unit" : " units") +
+                   " in all not attached because the tree would place more than " +
+                   std::to_string(PLACEMENT_BUDGET) + " units");
         }
     }
 
@@ -138,7 +205,8 @@ class TreeAssembly {
         order.push_back(unit);
     }
 
-    static std::string unitText(const Node* node) { return "unit " + std::to_string(node->id); }
+    static std::string unitText(const Node* node) { return unitText(node->id); }
+    static std::string unitText(int32_t id) { return "unit " + std::to_string(id); }
 
     void report(std::string line) {
         if (messages_) {
@@ -160,6 +228,8 @@ class TreeAssembly {
     // Routes from the top of the build down to each attached unit; a walk places a unit once per route.
     std::unordered_map<const Node*, uint64_t> routes_;
     std::unordered_set<std::pair<const Node*, const Node*>, PairHash> knownCycles_;
+    std::unordered_set<const Node*> unfilled_;
+    std::unordered_set<const Node*> refusedForCycle_;
     uint64_t placements_ = 0;
     int cycleRefusals_ = 0;
     bool budgetSpent_ = false;
@@ -202,9 +272,10 @@ Organisation::Organisation() {
 }
 
 void Organisation::load(const std::string& nodesFile, const std::string& detailsFile) {
-    loadNodes(nodesFile, MAX_UNITS, table, records, MAX_UNITS, &messages);
+    const int pairs = loadNodes(nodesFile, MAX_UNITS, table, records, MAX_UNITS, &messages);
     tree.nodes = table;
     tree.count = MAX_UNITS;
+    tree.filled = static_cast<uint32_t>(pairs);
     chooseRoot(tree);
     if (tree.root) {
         tree.buildTree(tree.root, &messages);

@@ -14,22 +14,27 @@ struct UnitTree {
     Node* root = nullptr;
     Node** nodes = nullptr;
     uint32_t count = 0;
+    // Entries from this one on are records nodes.txt left unfilled (identifier 0, parent 0): they are no
+    // units, so nothing about them is reported.
+    uint32_t filled = UINT32_MAX;
 
     // The unit whose sphere this is, or null.
     Node* findBySceneNode(const irr::scene::ISceneNode* sceneNode) const;
 
     // Attaches, depth first in unit-table order, every record whose parentId is node's id. What it
-    // builds has no cycle, and a walk over it from node places at most 10 * MAX_UNITS units.
+    // builds has no cycle, and a walk over it from node places at most 10 * MAX_UNITS units. Built from
+    // the root, every unit left out is reported.
     void buildTree(Node* node, LoadMessages* messages = nullptr);
 
-    // Gives every unit a copy of the nodesD.txt record with its identifier.
+    // Gives every unit a copy of the nodesD.txt record with its identifier; reports the records no unit
+    // gets.
     void loadDetails(const std::string& fileName = "nodesD.txt", LoadMessages* messages = nullptr);
 };
 
 // Reads up to maxPairs (0: no limit) identifier pairs into records and points the first
-// entries of unitTable at records, in record order.
-void loadNodes(const std::string& fileName, int entries, Node** unitTable, Node* records, int maxPairs,
-               LoadMessages* messages = nullptr);
+// entries of unitTable at records, in record order. Returns the number of pairs read.
+int loadNodes(const std::string& fileName, int entries, Node** unitTable, Node* records, int maxPairs,
+              LoadMessages* messages = nullptr);
 
 // The first entry of the unit table whose parentId is 0; stays null when there is none.
 void chooseRoot(UnitTree& tree);

@@ -5,6 +5,9 @@
 #include "panels/MultiUnitWindow.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cfloat>
 
 const std::array<const char*, SUMMARY_ROW_COUNT> SUMMARY_LABELS = {
     "Units:", "Staff:", "Budget:", "Expenses:", "Income:", "Loss:"};
@@ -38,6 +41,10 @@ std::array<std::string, SUMMARY_ROW_COUNT> summaryTotals(const Selection& select
 
 namespace {
 
+// The box at its narrowest, as it stands while the totals are short.
+constexpr float BOX_MIN_WIDTH = 168.0f;
+constexpr float BOX_HEIGHT = 155.0f;
+
 void updateTotals(SummaryFeed& feed, const Selection& selection) {
     if (feed.totalsVersion == selection.version) {
         return;
@@ -58,15 +65,23 @@ void DrawSummaryWindow(SummaryFeed& feed, const Selection& selection, MultiUnitP
     if (feed.drawn) {
         updateTotals(feed, selection);
     }
-    ImGui::SetNextWindowPos(ImVec2(screenWidth - 168.0f, 22.0f), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(168.0f, 155.0f), ImGuiCond_FirstUseEver);
+    // Anchored by its top right corner and fitted to its content's width every frame, the box grows to the
+    // left when a total is long, so no figure is ever cut at its edge.
+    ImGui::SetNextWindowPos(ImVec2(screenWidth, 22.0f), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(0.0f, BOX_HEIGHT), ImGuiCond_Always);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(BOX_MIN_WIDTH, BOX_HEIGHT), ImVec2(FLT_MAX, BOX_HEIGHT));
     ImGui::SetNextWindowBgAlpha(0.6f);
     ImGui::Begin("dataFeed", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImGui::TextUnformatted("Summary data");
-    ImGui::Columns(2, "datafeed", false);
+    // Plain columns leave the window's content width alone, so the fitted width would not see the totals.
+    ImGui::BeginColumns("datafeed", 2,
+                        ImGuiOldColumnFlags_NoBorder | ImGuiOldColumnFlags_GrowParentContentsSize);
+    // Columns share the width out in proportion; the labels keep the left half of the narrowest box instead,
+    // so a long total widens only its own column.
+    ImGui::SetColumnOffset(1, BOX_MIN_WIDTH * 0.5f);
     for (const char* label : SUMMARY_LABELS) {
         ImGui::TextUnformatted(label);
     }
@@ -74,7 +89,7 @@ void DrawSummaryWindow(SummaryFeed& feed, const Selection& selection, MultiUnitP
     for (const std::string& value : feed.values) {
         ImGui::TextUnformatted(value.c_str());
     }
-    ImGui::Columns(1, nullptr, true);
+    ImGui::EndColumns();
     ImGui::Spacing();
     if (!selection.empty() && ImGui::Button("Details", ImVec2(148.0f, 20.0f))) {
         multiUnit.open = true;

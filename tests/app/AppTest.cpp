@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 using namespace irr;
@@ -161,40 +162,179 @@ TEST(Fonts, FallbackFontCoversCyrillicButNotIconsInThePanelFont) {
     gui->drop();
 }
 
-TEST(EventReceiver, CtrlFromEitherKeyAndQuickClicksLastOneFrame) {
+namespace {
+
+SEvent keyEvent(EKEY_CODE key, bool down, wchar_t character = 0) {
+    SEvent event{};
+    event.EventType = EET_KEY_INPUT_EVENT;
+    event.KeyInput.Key = key;
+    event.KeyInput.PressedDown = down;
+    event.KeyInput.Char = character;
+    return event;
+}
+
+SEvent mouseEvent(EMOUSE_INPUT_EVENT type, int x, int y, float wheel = 0.0f) {
+    SEvent event{};
+    event.EventType = EET_MOUSE_INPUT_EVENT;
+    event.MouseInput.Event = type;
+    event.MouseInput.X = x;
+    event.MouseInput.Y = y;
+    event.MouseInput.Wheel = wheel;
+    return event;
+}
+
+// A text field holding text, in a window at the top left corner.
+struct TextField {
+    explicit TextField(const char* text) { std::snprintf(buffer, sizeof buffer, "%s", text); }
+    void draw() {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(300, 100));
+        ImGui::Begin("field");
+        ImGui::InputText("##text", buffer, sizeof buffer);
+        ImGui::End();
+    }
+    char buffer[64] = {};
+};
+
+// The real bridge over a device without a window: events go in through the receiver, and each frame
+// hands Dear ImGui what the bridge lets through.
+class BridgeTest : public ::testing::Test {
+  protected:
+    BridgeTest() : gui(IrrIMGUI::createIMGUI(null.device, &receiver, nullptr)) { gui->compileFonts(); }
+    ~BridgeTest() override {
+        gui->shutdown();
+        gui->drop();
+    }
+
+    void send(const SEvent& event) { EXPECT_TRUE(receiver.OnEvent(event)); }
+    void press(EKEY_CODE key, wchar_t character = 0) {
+        send(keyEvent(key, true, character));
+        send(keyEvent(key, false, character));
+    }
+    void click(int x, int y) {
+        send(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, x, y));
+        send(mouseEvent(EMIE_LMOUSE_LEFT_UP, x, y));
+    }
+
+    template <typename Draw> void frame(Draw draw) {
+        gui->startGUI();
+        draw();
+        gui->drawAll();
+    }
+    // Clicks into the text field right of its text, which puts the text cursor at the end.
+    void focus(TextField& field) {
+        const auto draw = [&] { field.draw(); };
+        frame(draw);
+        const ImGuiWindow* window = ImGui::FindWindowByName("field");
+        click(150, static_cast<int>(window->DC.CursorStartPos.y) + 5);
+        drain(draw);
+        ASSERT_NE(ImGui::GetActiveID(), 0u) << "the field takes the keys";
+    }
+
+    // Frames until the queue is empty, and one more for the last release; returns how many ran.
+    template <typename Draw> int drain(Draw draw) {
+        int frames = 0;
+        while (receiver.hasPendingInput() && frames < 100) {
+            frame(draw);
+            ++frames;
+        }
+        frame(draw);
+        return frames + 1;
+    }
+
+    NullDevice null;
     IrrIMGUI::CIMGUIEventReceiver receiver;
-    SEvent key{};
-    key.EventType = EET_KEY_INPUT_EVENT;
-    key.KeyInput.Key = KEY_RCONTROL;
-    key.KeyInput.PressedDown = true;
-    EXPECT_TRUE(receiver.OnEvent(key));
-    EXPECT_TRUE(receiver.isCtrlDown());
-    key.KeyInput.PressedDown = false;
-    receiver.OnEvent(key);
+    IrrIMGUI::IIMGUIHandle* gui;
+};
+
+} // namespace
+
+TEST_F(BridgeTest, FourBackspacesBetweenTwoFramesDeleteFourCharacters) {
+    TextField field("abcdefg");
+    const auto draw = [&] { field.draw(); };
+    focus(field);
+    for (int i = 0; i < 4; ++i) {
+        press(KEY_BACK);
+    }
+    drain(draw);
+    EXPECT_STREQ(field.buffer, "abc");
+}
+
+TEST_F(BridgeTest, TypedCharactersKeepTheirOrderAroundBackspace) {
+    TextField field("ab");
+    const auto draw = [&] { field.draw(); };
+    focus(field);
+    // Typed in one go: c, Backspace, d, e, Backspace, Backspace, f, f, Left, g.
+    press(KEY_KEY_C, L'c');
+    press(KEY_BACK);
+    press(KEY_KEY_D, L'd');
+    press(KEY_KEY_E, L'e');
+    press(KEY_BACK);
+    press(KEY_BACK);
+    press(KEY_KEY_F, L'f');
+    press(KEY_KEY_F, L'f');
+    press(KEY_LEFT);
+    press(KEY_KEY_G, L'g');
+    drain(draw);
+    EXPECT_STREQ(field.buffer, "abfgf");
+}
+
+TEST_F(BridgeTest, QuickClicksBetweenTwoFramesClickWhereTheyHappened) {
+    int clicks = 0;
+    ImVec2 clickedAt(-1.0f, -1.0f);
+    const auto draw = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(300, 100));
+        ImGui::Begin("buttons");
+        if (ImGui::IsMouseClicked(0)) {
+            clickedAt = ImGui::GetMousePos();
+        }
+        ImGui::SetCursorScreenPos(ImVec2(20, 40));
+        if (ImGui::Button("Press", ImVec2(80, 20))) {
+            ++clicks;
+        }
+        ImGui::End();
+    };
+    frame(draw);
+    // Two clicks on the button, then the mouse leaves it, all before the next frame.
+    click(50, 50);
+    click(52, 50);
+    send(mouseEvent(EMIE_MOUSE_MOVED, 400, 300));
+    drain(draw);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(clickedAt.x, 52.0f) << "the last click is seen where it happened";
+    EXPECT_EQ(ImGui::GetMousePos().x, 400.0f);
+}
+
+TEST_F(BridgeTest, CtrlAndTheWheelReachTheSceneWithTheFrameTheyBelongTo) {
+    const auto noWindows = [] {};
+    frame(noWindows);
+    // CTRL + click and a release of CTRL, all between two frames.
+    send(keyEvent(KEY_LCONTROL, true));
+    click(300, 200);
+    send(keyEvent(KEY_LCONTROL, false));
+    send(mouseEvent(EMIE_MOUSE_WHEEL, 300, 200, 1.0f));
+    send(mouseEvent(EMIE_MOUSE_WHEEL, 300, 200, 1.0f));
+
+    bool ctrlWithTheClick = false;
+    float wheel = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        frame([&] {
+            if (ImGui::IsMouseClicked(0)) {
+                ctrlWithTheClick = receiver.isCtrlDown() && ImGui::GetIO().KeyCtrl;
+            }
+            wheel += ImGui::GetIO().MouseWheel;
+        });
+    }
+    EXPECT_TRUE(ctrlWithTheClick);
     EXPECT_FALSE(receiver.isCtrlDown());
+    EXPECT_EQ(wheel, 2.0f);
 
-    SEvent mouse{};
-    mouse.EventType = EET_MOUSE_INPUT_EVENT;
-    mouse.MouseInput.Event = EMIE_LMOUSE_PRESSED_DOWN;
-    mouse.MouseInput.X = 40;
-    mouse.MouseInput.Y = 50;
-    receiver.OnEvent(mouse);
-    mouse.MouseInput.Event = EMIE_LMOUSE_LEFT_UP;
-    receiver.OnEvent(mouse);
-    EXPECT_TRUE(receiver.isButtonDownForFrame(0));
-    receiver.beginFrame();
-    EXPECT_FALSE(receiver.isButtonDownForFrame(0));
-    EXPECT_EQ(receiver.mouseX, 40);
-
-    SEvent typed{};
-    typed.EventType = EET_KEY_INPUT_EVENT;
-    typed.KeyInput.Key = KEY_KEY_A;
-    typed.KeyInput.Char = L'a';
-    typed.KeyInput.PressedDown = true;
-    receiver.OnEvent(typed);
-    typed.KeyInput.Key = KEY_RETURN;
-    typed.KeyInput.Char = L'\r';
-    receiver.OnEvent(typed);
-    EXPECT_EQ(receiver.typedCharacters, std::vector<ImWchar>{L'a'});
-    EXPECT_TRUE(receiver.isKeyDownForFrame(13));
+    // Either CTRL key counts; characters typed with CTRL held are no text.
+    send(keyEvent(KEY_RCONTROL, true));
+    send(keyEvent(KEY_KEY_A, true, L'a'));
+    receiver.takeFrameInput();
+    EXPECT_TRUE(receiver.isCtrlDown());
+    EXPECT_TRUE(receiver.isKeyDownForFrame(KEY_KEY_A));
+    EXPECT_TRUE(receiver.typedCharacters.empty());
 }

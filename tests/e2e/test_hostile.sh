@@ -240,9 +240,10 @@ drag 880 590 20 150
 export_report
 [ "$(report_pages)" = 1000 ] || fail "the rectangle selected $(report_pages) units, not 1000"
 
-# "Details" opens the table of all 1000 rows, the megabyte description among them, and frames go on.
+# "Details" opens the table of all 1000 rows, the megabyte description among them, and frames go on. The
+# summary box has grown left to show its long totals whole.
 screenshot "$WORK/before-details.png"
-details=$(scan_region 168 200 912 0 first "(r, g, b) == (0x21, 0x3D, 0x6B)") || fail "no \"Details\" button"
+details=$(scan_region 400 200 680 0 first "(r, g, b) == (0x21, 0x3D, 0x6B)") || fail "no \"Details\" button"
 click_at $((${details% *} + 20)) $((${details#* } + 5))
 sleep 1
 screenshot "$WORK/after-details.png"

@@ -50,6 +50,7 @@ struct DetailsCase {
     std::vector<std::string> described; // records 0, 1 and 2
     int stopLine;                       // 0 when reading ran to the end
     std::string stopReason;
+    std::vector<std::string> unused; // messages about records read but given to no unit, after "<path>, "
 };
 
 const std::string UNITS = "1 0 2 1 3 1";
@@ -65,80 +66,116 @@ TEST_F(DetailsFileTest, ReadsRecordsAndSaysWhereReadingStopped) {
           "Petrova|12|1500.75|-20.9|1000|0|Sales_and_more|Top_team",
           "-", "-"},
          0,
-         ""},
+         "",
+         {}},
         {"CR LF line ends, an eleventh word, records out of order",
          UNITS,
          "3 C Head 3 1 2 3 4 d k3 extra words\r\n2 B Head 2 1 2 3 4 d k2\r\n",
          {"-", "2|B|Head|2|1|2|3|4|d|k2", "3|C|Head|3|1|2|3|4|d|k3"},
          0,
-         ""},
+         "",
+         {}},
         {"the later of two records with one identifier wins",
          UNITS,
          "2 Old Head 1 1 1 1 1 d k\n2 New Head 2 2 2 2 2 d k\n",
          {"-", "2|New|Head|2|2|2|2|2|d|k", "-"},
          0,
-         ""},
+         "",
+         {"line 1: the record of unit 2 is not used: line 2 has a later record with it"}},
+        {"CR alone ends a line",
+         UNITS,
+         "1 A H 1 1 1 1 1 d k\r2 B H 2 1 1 1 1 d k\r3 C H 3 1 1 1 1 d k\r",
+         {"1|A|H|1|1|1|1|1|d|k", "2|B|H|2|1|1|1|1|d|k", "3|C|H|3|1|1|1|1|d|k"},
+         0,
+         "",
+         {}},
+        {"CR alone, CR LF and LF each end one line",
+         UNITS,
+         "1 A H 1 1 1 1 1 d k\r2 B H 2 1 1 1 1 d k\r\n\n3 C H 3 1 1 1 1 d k\n",
+         {"1|A|H|1|1|1|1|1|d|k", "2|B|H|2|1|1|1|1|d|k", "-"},
+         3,
+         "the line is empty",
+         {}},
+        {"a record of a unit that nodes.txt does not list",
+         UNITS,
+         "1 A H 1 1 1 1 1 d k\n9 Z H 1 1 1 1 1 d k\n",
+         {"1|A|H|1|1|1|1|1|d|k", "-", "-"},
+         0,
+         "",
+         {"line 2: the record of unit 9 is not used: no unit in nodes.txt has it"}},
         {"32-bit patterns: unsigned identifiers match negative ones",
          "-1 0 -2 -1",
          "4294967295 A H 1 1 1 1 1 d k\n-2 B H 1 1 1 1 1 d k\n",
          {"4294967295|A|H|1|1|1|1|1|d|k", "4294967294|B|H|1|1|1|1|1|d|k", "-"},
          0,
-         ""},
+         "",
+         {}},
         {"blank lines at the very end are not a failure",
          UNITS,
          "1 A H 1 1 1 1 1 d k\r\n\r\n  \n\n",
          {"1|A|H|1|1|1|1|1|d|k", "-", "-"},
          0,
-         ""},
+         "",
+         {}},
         {"a name written with spaces shifts the staff field",
          UNITS,
          "1 A H 1 1 1 1 1 d k\n2 Sales Dept Ivan 5 1 1 1 1 d k\n3 C H 1 1 1 1 1 d k\n",
          {"1|A|H|1|1|1|1|1|d|k", "-", "-"},
          2,
-         "the staff field \"Ivan\" is not a whole number"},
+         "the staff field \"Ivan\" is not a whole number",
+         {}},
         {"an empty line in the middle",
          UNITS,
          "1 A H 1 1 1 1 1 d k\n\n2 B H 1 1 1 1 1 d k\n",
          {"1|A|H|1|1|1|1|1|d|k", "-", "-"},
          2,
-         "the line is empty"},
+         "the line is empty",
+         {}},
         {"a short last line",
          UNITS,
          "1 A H 1 1 1 1 1 d k\n2 B H 1 1 1",
          {"1|A|H|1|1|1|1|1|d|k", "-", "-"},
          2,
-         "only 6 of the 10 fields are there"},
+         "only 6 of the 10 fields are there",
+         {}},
         {"an amount that is not a number",
          UNITS,
          "1 A H 1 abc 1 1 1 d k\n",
          {"-", "-", "-"},
          1,
-         "the budget field \"abc\" is not a number"},
+         "the budget field \"abc\" is not a number",
+         {}},
         {"an amount beyond the float range",
          UNITS,
          "1 A H 1 1 1 1 1e40 d k\n",
          {"-", "-", "-"},
          1,
-         "the loss field \"1e40\" is out of range"},
+         "the loss field \"1e40\" is out of range",
+         {}},
         {"staff beyond the unsigned 32-bit range",
          UNITS,
          "1 A H 4294967296 1 1 1 1 d k\n",
          {"-", "-", "-"},
          1,
-         "the staff field \"4294967296\" is out of range"},
+         "the staff field \"4294967296\" is out of range",
+         {}},
         {"byte-order mark",
          UNITS,
          "\xEF\xBB\xBF"
          "1 A H 1 1 1 1 1 d k\n",
          {"-", "-", "-"},
          1,
-         "the file starts with a UTF-8 byte-order mark"},
+         "the file starts with a UTF-8 byte-order mark",
+         {}},
     };
     for (const DetailsCase& test : cases) {
         SCOPED_TRACE(test.name);
         EXPECT_EQ(load(test.nodes, test.details), test.described);
-        EXPECT_EQ(organisation->messages,
-                  test.stopLine == 0 ? LoadMessages{} : stopped(test.stopLine, test.stopReason));
+        LoadMessages expected = test.stopLine == 0 ? LoadMessages{} : stopped(test.stopLine, test.stopReason);
+        for (const std::string& message : test.unused) {
+            expected.push_back(detailsPath + ", " + message);
+        }
+        EXPECT_EQ(organisation->messages, expected);
     }
 }
 
@@ -156,6 +193,24 @@ TEST_F(DetailsFileTest, EveryMatchingEntryGetsItsOwnCopy) {
         EXPECT_EQ(records[i].details->name, "Unassigned");
         EXPECT_NE(records[i].details.get(), records[i - 1].details.get());
     }
+}
+
+TEST_F(DetailsFileTest, UnusedRecordsAreListedInLineOrderThenCounted) {
+    // Line 1 is replaced by line 13; lines 2 to 12 belong to units 11 to 21, which nodes.txt does not list.
+    std::string details = "1 Old H 1 1 1 1 1 d k\n";
+    for (int id = 11; id <= 21; ++id) {
+        details += std::to_string(id) + " X H 1 1 1 1 1 d k\n";
+    }
+    details += "1 New H 1 1 1 1 1 d k\n";
+    EXPECT_EQ(load(UNITS, details, 1), std::vector<std::string>{"1|New|H|1|1|1|1|1|d|k"});
+    LoadMessages expected = {
+        detailsPath + ", line 1: the record of unit 1 is not used: line 13 has a later record with it"};
+    for (int line = 2; line <= 10; ++line) {
+        expected.push_back(detailsPath + ", line " + std::to_string(line) + ": the record of unit " +
+                           std::to_string(line + 9) + " is not used: no unit in nodes.txt has it");
+    }
+    expected.push_back(detailsPath + ": ... and 2 more records not used");
+    EXPECT_EQ(organisation->messages, expected);
 }
 
 TEST_F(DetailsFileTest, AMissingFileGivesNoDetails) {

@@ -42,11 +42,10 @@ class HostileFilesTest : public DataFileTest {
 TEST_F(HostileFilesTest, WideOrganisationKeepsEveryHostileFieldAsWritten) {
     load("wide");
     ASSERT_EQ(organisation->messages.size(), 2u);
-    // Lines end with CR alone, which the reader's line count does not see; the line number is left open.
-    const std::string& nodesMessage = organisation->messages[0];
-    EXPECT_EQ(nodesMessage.rfind(nodesPath + ", line ", 0), 0u) << nodesMessage;
-    const std::string limit = ": more than 1000 pairs, the rest is ignored; reading stopped after 1000 pairs";
-    EXPECT_EQ(nodesMessage.substr(nodesMessage.find(':', nodesPath.size() + 1)), limit) << nodesMessage;
+    // Lines end with CR alone.
+    EXPECT_EQ(organisation->messages[0],
+              nodesPath +
+                  ", line 1001: more than 1000 pairs, the rest is ignored; reading stopped after 1000 pairs");
     EXPECT_EQ(organisation->messages[1], detailsPath +
                                              ", line 904: the staff field \"%n\" is not a whole number; "
                                              "reading stopped, lines 904 and later ignored");
@@ -86,7 +85,7 @@ TEST_F(HostileFilesTest, WideOrganisationKeepsEveryHostileFieldAsWritten) {
 
 TEST_F(HostileFilesTest, DeepOrganisationKeepsItsChainAndStaysWithinThePlacementBudget) {
     load("deep");
-    ASSERT_EQ(organisation->messages.size(), 4u);
+    ASSERT_EQ(organisation->messages.size(), 7u);
     EXPECT_EQ(organisation->messages[0],
               nodesPath + ", line 996: \"9999999999999999999999999999999999999999...\" is outside the signed "
                           "32-bit range; reading stopped after 995 pairs");
@@ -95,7 +94,13 @@ TEST_F(HostileFilesTest, DeepOrganisationKeepsItsChainAndStaysWithinThePlacement
         "unit 5 not attached below unit 970: unit 5 is already above it (a cycle of parent identifiers)");
     EXPECT_NE(organisation->messages[2].find("the tree would place more than 10000 units"),
               std::string::npos);
-    EXPECT_EQ(organisation->messages[3], detailsPath + ", line 1: the file starts with a UTF-8 byte-order "
+    EXPECT_EQ(organisation->messages[3],
+              "unit 3001 not attached: its parent, unit 3002, is not attached either");
+    EXPECT_EQ(organisation->messages[4],
+              "unit 3002 not attached: its parent, unit 3001, is not attached either");
+    EXPECT_EQ(organisation->messages[5],
+              "11 units in all not attached because the tree would place more than 10000 units");
+    EXPECT_EQ(organisation->messages[6], detailsPath + ", line 1: the file starts with a UTF-8 byte-order "
                                                        "mark; reading stopped, lines 1 and later ignored");
 
     // The first child of each unit leads down the chain, 980 deep, before any copy.

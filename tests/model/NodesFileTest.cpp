@@ -47,6 +47,11 @@ TEST_F(NodesFileTest, ReadsPairsAndSaysWhereReadingStopped) {
     const std::vector<NodesCase> cases = {
         {"eight numbers on one line", "1 0 2 1 3 1 4 2", MAX_UNITS, {{1, 0}, {2, 1}, {3, 1}, {4, 2}}, ""},
         {"CR LF line ends", "1 0\r\n2 1\r\n", MAX_UNITS, {{1, 0}, {2, 1}}, ""},
+        {"CR alone, CR LF and LF each end one line",
+         "1 0\r2 1\r\n3 1\n\r4 x\n",
+         MAX_UNITS,
+         {{1, 0}, {2, 1}, {3, 1}},
+         "line 5: \"x\" is not a whole number; reading stopped after 3 pairs"},
         {"pair split over lines, tabs", "\t1\n\n0   2\t1\n", MAX_UNITS, {{1, 0}, {2, 1}}, ""},
         {"signs and the 32-bit extremes",
          "+3 -4 -2147483648 2147483647",

@@ -54,16 +54,34 @@ TEST_F(TreeAssemblyTest, AttachesByIdentifierDepthFirstInFileOrder) {
          "1 0 3 1 4 3 2 1 5 2 6 4",
          "1[3[4[6]] 2[5]]",
          {}},
-        {"second pair with parent 0 and its subtree stay out", "1 0 2 1 5 0 6 5", "1[2]", {}},
+        {"second pair with parent 0 and its subtree stay out",
+         "1 0 2 1 5 0 6 5",
+         "1[2]",
+         {"unit 5 not attached: it has parent 0 too, and only the first such unit, unit 1, is the root",
+          "unit 6 not attached: its parent, unit 5, is not attached either"}},
         {"root with identifier 0 takes the units with parent 0", "0 0 7 0 8 7", "0[7[8]]", {}},
-        {"identifier of a child of the root is not attached elsewhere", "1 0 2 1 3 1 2 3", "1[2 3]", {}},
-        {"unknown parent leaves the unit and its subtree out", "1 0 2 1 3 99 4 3", "1[2]", {}},
-        {"no parent 0 in a short file: the first unfilled record is the root", "5 6 6 5", "0", {}},
+        {"identifier of a child of the root is not attached elsewhere",
+         "1 0 2 1 3 1 2 3",
+         "1[2 3]",
+         {"unit 2 not attached: a child of the root has its identifier"}},
+        {"unknown parent leaves the unit and its subtree out",
+         "1 0 2 1 3 99 4 3",
+         "1[2]",
+         {"unit 3 not attached: no unit has the identifier of its parent, 99",
+          "unit 4 not attached: its parent, unit 3, is not attached either"}},
+        {"no parent 0 in a short file: the first unfilled record is the root",
+         "5 6 6 5",
+         "0",
+         {"unit 5 not attached: its parent, unit 6, is not attached either",
+          "unit 6 not attached: its parent, unit 5, is not attached either"}},
         {"record below two parents is attached twice, its children again",
          "1 0 2 1 3 2 3 2 4 3 5 4",
          "1[2[3[4[5 5]] 3[4[5 5]]]]",
          {}},
-        {"a record with the root's identifier is never attached", "1 0 2 1 1 2", "1[2]", {}},
+        {"a record with the root's identifier is never attached",
+         "1 0 2 1 1 2",
+         "1[2]",
+         {"unit 1 not attached: the root has its identifier"}},
         {"self-parent",
          "1 0 2 1 3 2 3 3",
          "1[2[3]]",
@@ -104,16 +122,33 @@ TEST_F(TreeAssemblyTest, UnitsLeftOutHaveNoParentAndNoChildren) {
 
 TEST_F(TreeAssemblyTest, IdentifierZeroBelowTheRootsChildrenStopsAtTheUnfilledRecords) {
     // Unit 0 below unit 2 would take the 997 unfilled records (identifier 0, parent 0), each of them
-    // the others and itself, without end.
+    // the others and itself, without end. They are no units, so nothing is said about them.
     EXPECT_EQ(assemble("1 0 2 1 0 2"), "1[2[0]]");
-    const LoadMessages& messages = organisation->messages;
-    ASSERT_EQ(messages.size(), 11u);
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(messages[i],
-                  "unit 0 not attached below unit 0: unit 0 is already above it (a cycle of parent "
-                  "identifiers)");
+    EXPECT_EQ(organisation->messages, LoadMessages{});
+}
+
+TEST_F(TreeAssemblyTest, UnitsLeftOutAreListedThenCountedWithoutTheUnfilledRecords) {
+    // Below unit 2: units 3 to 17, each with a second record naming itself as parent, which would close a
+    // cycle; units 20 to 34 hang below a unit that does not exist; unit 0 meets the unfilled records.
+    std::string nodes = "1 0 2 1 0 2";
+    for (int id = 3; id <= 17; ++id) {
+        nodes += " " + std::to_string(id) + " 2 " + std::to_string(id) + " " + std::to_string(id);
     }
-    EXPECT_EQ(messages[10], "... and 987 more units not attached because they would close a cycle");
+    for (int id = 20; id <= 34; ++id) {
+        nodes += " " + std::to_string(id) + " 99";
+    }
+    load(nodes);
+    const LoadMessages& messages = organisation->messages;
+    ASSERT_EQ(messages.size(), 22u);
+    for (int i = 0; i < 10; ++i) {
+        const std::string unit = "unit " + std::to_string(i + 3);
+        EXPECT_EQ(messages[i], unit + " not attached below " + unit + ": " + unit +
+                                   " is already above it (a cycle of parent identifiers)");
+        EXPECT_EQ(messages[i + 11], "unit " + std::to_string(i + 20) +
+                                        " not attached: no unit has the identifier of its parent, 99");
+    }
+    EXPECT_EQ(messages[10], "... and 5 more units not attached because they would close a cycle");
+    EXPECT_EQ(messages[21], "... and 5 more units not attached");
 }
 
 TEST_F(TreeAssemblyTest, RepeatedIdentifiersAlongAChainStopAtThePlacementBudget) {
@@ -128,10 +163,12 @@ TEST_F(TreeAssemblyTest, RepeatedIdentifiersAlongAChainStopAtThePlacementBudget)
     const int placed = placements(organisation->tree.root, 10 * MAX_UNITS);
     EXPECT_LE(placed, 10 * MAX_UNITS);
     EXPECT_GT(placed, 5 * MAX_UNITS) << "the budget should be spent, not refused early";
-    ASSERT_EQ(organisation->messages.size(), 1u);
-    EXPECT_NE(organisation->messages[0].find("not attached: the tree would place more than 10000 units"),
-              std::string::npos)
-        << organisation->messages[0];
+    ASSERT_EQ(organisation->messages.size(), 2u);
+    EXPECT_EQ(organisation->messages[0],
+              "unit 39 below unit 38 and everything after it not attached: the tree "
+              "would place more than 10000 units (repeated identifiers)");
+    EXPECT_EQ(organisation->messages[1],
+              "34 units in all not attached because the tree would place more than 10000 units");
 }
 
 // Identifiers from a small range repeat and form cycles of every length; whatever comes of it, a walk

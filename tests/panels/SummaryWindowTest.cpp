@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 using SummaryValues = std::array<std::string, SUMMARY_ROW_COUNT>;
 
 const SummaryValues ZEROS = {"0", "0", "0", "0", "0", "0"};
@@ -121,6 +124,8 @@ TEST_F(SummaryWindowTest, StaffBeyond32BitsAndUnitsWithoutDetails) {
 }
 
 TEST_F(SummaryWindowTest, StaysInTheTopRightCorner) {
+    // The box is measured, unseen, on its first frame.
+    draw();
     draw();
     ImGuiWindow* window = ImGuiHarness::findWindow("dataFeed");
     EXPECT_EQ(window->Pos.x, 1080.0f - 168.0f);
@@ -133,6 +138,75 @@ TEST_F(SummaryWindowTest, StaysInTheTopRightCorner) {
     draw();
     EXPECT_EQ(window->Pos.x, 1280.0f - 168.0f);
     EXPECT_EQ(window->Pos.y, 22.0f);
+}
+
+// Glyphs a window drew, and how many of them reach past the right edge of their clip rectangle, where the
+// renderer cuts them (glyphs wholly past it are not drawn at all).
+struct Glyphs {
+    int drawn = 0;
+    int cut = 0;
+};
+
+Glyphs glyphsOf(const ImGuiWindow* window) {
+    const ImDrawList& list = *window->DrawList;
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    Glyphs glyphs;
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        std::set<unsigned> vertices;
+        for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+            vertices.insert(cmd.VtxOffset + list.IdxBuffer[static_cast<int>(cmd.IdxOffset + i)]);
+        }
+        int textVertices = 0;
+        for (unsigned v : vertices) {
+            const ImDrawVert& vertex = list.VtxBuffer[static_cast<int>(v)];
+            if (vertex.uv.x == white.x && vertex.uv.y == white.y) {
+                continue;
+            }
+            ++textVertices;
+            if (vertex.pos.x > cmd.ClipRect.z) {
+                ++glyphs.cut;
+            }
+        }
+        glyphs.drawn += textVertices / 4;
+    }
+    return glyphs;
+}
+
+// Characters of captured text that are drawn as glyphs; the capture puts a button's label in brackets.
+int drawnCharacters(const std::string& text) {
+    return static_cast<int>(std::count_if(
+        text.begin(), text.end(), [](char c) { return c != ' ' && c != '\n' && c != '[' && c != ']'; }));
+}
+
+TEST_F(SummaryWindowTest, TheBoxGrowsLeftToShowLongTotalsWhole) {
+    // Shapes drawn with the font texture would pass for glyphs.
+    ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+    for (int i = 0; i < MAX_UNITS; ++i) {
+        selection.append(&addUnit(4294967295u, 2e9f));
+    }
+    std::string text;
+    // Totals computed on the second frame widen the box on the third and their column on the fourth.
+    for (int frame = 0; frame < 4; ++frame) {
+        text = draw();
+    }
+    EXPECT_EQ(feed.values[1], "4294967295000");
+    EXPECT_EQ(feed.values[2], "2000000000000$");
+    ASSERT_TRUE(contains(text, "4294967295000\n2000000000000$\n")) << text;
+    const ImGuiWindow* window = ImGuiHarness::findWindow("dataFeed");
+    const Glyphs glyphs = glyphsOf(window);
+    EXPECT_EQ(glyphs.drawn, drawnCharacters(text)) << "every character of every figure is drawn";
+    EXPECT_EQ(glyphs.cut, 0);
+    EXPECT_GT(window->Size.x, 168.0f);
+    EXPECT_EQ(window->Pos.x + window->Size.x, screenWidth) << "the right edge stays at the screen's";
+    EXPECT_EQ(window->Pos.y, 22.0f);
+    EXPECT_EQ(window->Size.y, 155.0f);
+
+    // Back to short totals, the box is as narrow as before.
+    selection.clear();
+    draw();
+    draw();
+    EXPECT_EQ(window->Pos.x, screenWidth - 168.0f);
+    EXPECT_EQ(window->Size.x, 168.0f);
 }
 
 TEST_F(SummaryWindowTest, DetailsOpensTheTableWithFreshRows) {
