@@ -134,7 +134,8 @@ void Application::runFrame() {
     DrawWelcomeWindow(welcomePanel);
     DrawUnitDataWindow(unitDataPanel, pointer.CurrentUnit);
     DrawMultiUnitWindow(multiUnitPanel, selection);
-    DrawSummaryWindow(summaryFeed, selection, multiUnitPanel, frame.screen.screenWidth);
+    applyPanelRequests(DrawSummaryWindow(summaryFeed, selection, multiUnitPanel, frame.screen.screenWidth),
+                       textures, orbit);
     applyPanelRequests(DrawSearchWindow(searchPanel, organisation->tree), textures, orbit);
     applyPanelRequests(DrawFilterWindow(filterPanel, selection, organisation->tree), textures, orbit);
     carryOut(DrawActionButtons(frame.screen, actionStatus));

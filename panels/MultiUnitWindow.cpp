@@ -67,10 +67,11 @@ void DrawMultiUnitWindow(MultiUnitPanel& panel, const Selection& selection) {
         panel.drawnLastFrame = false;
         return;
     }
-    if (!panel.drawnLastFrame) {
+    if (!panel.drawnLastFrame || panel.bringToFront) {
         ImGui::SetNextWindowFocus();
     }
     panel.drawnLastFrame = true;
+    panel.bringToFront = false;
     // First opened under the summary, wide enough for most of the table, clear of the action buttons.
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(FIRST_LEFT, FIRST_TOP), ImGuiCond_FirstUseEver);

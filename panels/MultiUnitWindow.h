@@ -18,8 +18,10 @@ struct MultiUnitPanel {
     // resize the columns afterwards.
     std::array<float, UNIT_FIELD_COUNT> columnWidths{};
     bool columnWidthsPending = false;
-    // The window was drawn in the previous frame; a window opened anew comes to the front.
+    // The window was drawn in the previous frame; a window opened anew comes to the front, and so does an
+    // open one asked for again.
     bool drawnLastFrame = false;
+    bool bringToFront = false;
 };
 
 // Widths that show each column's header and texts whole, up to a cap for long descriptions.

@@ -44,6 +44,9 @@ namespace {
 // The box at its narrowest, as it stands while the totals are short.
 constexpr float BOX_MIN_WIDTH = 168.0f;
 constexpr float BOX_HEIGHT = 155.0f;
+// "Details" and "Clear" share the row the full-width "Details" had.
+constexpr float DETAILS_WIDTH = 92.0f;
+constexpr float CLEAR_WIDTH = 52.0f;
 
 void updateTotals(SummaryFeed& feed, const Selection& selection) {
     if (feed.totalsVersion == selection.version) {
@@ -59,8 +62,9 @@ void updateTotals(SummaryFeed& feed, const Selection& selection) {
 
 } // namespace
 
-void DrawSummaryWindow(SummaryFeed& feed, const Selection& selection, MultiUnitPanel& multiUnit,
-                       float screenWidth) {
+PanelRequests DrawSummaryWindow(SummaryFeed& feed, Selection& selection, MultiUnitPanel& multiUnit,
+                                float screenWidth) {
+    PanelRequests requests;
     // The selection changes after the panels are drawn, so updating first shows a change on the next frame.
     if (feed.drawn) {
         updateTotals(feed, selection);
@@ -91,10 +95,21 @@ void DrawSummaryWindow(SummaryFeed& feed, const Selection& selection, MultiUnitP
     }
     ImGui::EndColumns();
     ImGui::Spacing();
-    if (!selection.empty() && ImGui::Button("Details", ImVec2(148.0f, 20.0f))) {
-        multiUnit.open = true;
-        multiUnit.refreshPending = true;
+    if (!selection.empty()) {
+        if (ImGui::Button("Details", ImVec2(DETAILS_WIDTH, 20.0f))) {
+            multiUnit.open = true;
+            multiUnit.refreshPending = true;
+            multiUnit.bringToFront = true;
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Clear", ImVec2(CLEAR_WIDTH, 20.0f))) {
+            for (Node* unit : selection) {
+                requests.repaint.push_back({unit, false});
+            }
+            selection.clear();
+        }
     }
     ImGui::End();
     feed.drawn = true;
+    return requests;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/PanelRequests.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -24,5 +26,5 @@ struct SummaryFeed {
 std::array<std::string, SUMMARY_ROW_COUNT> summaryTotals(const Selection& selection);
 
 // The summary window in the top right corner; "Details" opens "Multi Unit data" with fresh rows.
-void DrawSummaryWindow(SummaryFeed& feed, const Selection& selection, MultiUnitPanel& multiUnit,
-                       float screenWidth);
+PanelRequests DrawSummaryWindow(SummaryFeed& feed, Selection& selection, MultiUnitPanel& multiUnit,
+                                float screenWidth);

@@ -220,8 +220,42 @@ TEST_F(SummaryWindowTest, DetailsOpensTheTableWithFreshRows) {
     harness.frame(drawBoth);
     ASSERT_FALSE(multiUnit.open);
 
-    harness.click(lastItemPosition("dataFeed"), drawBoth);
+    const ImGuiWindow* box = ImGuiHarness::findWindow("dataFeed");
+    const ImVec2 details = locateItem(harness, "dataFeed", idUnder(box->ID, "Details"), drawBoth);
+    ASSERT_GE(details.x, 0.0f);
+    harness.click(details, drawBoth);
     EXPECT_TRUE(multiUnit.open);
     harness.frame(drawBoth);
     EXPECT_EQ(multiUnit.rows.size(), 2u);
+}
+
+TEST_F(SummaryWindowTest, ClearEmptiesTheSelectionAndAsksToPaintItsFormerMembersPlain) {
+    Node& first = addUnit(1, 1.0f);
+    Node& second = addUnit(2, 2.0f);
+    selection.append(&first);
+    selection.append(&second);
+    std::vector<SphereRepaint> repainted;
+    const auto drawBox = [&] {
+        const PanelRequests requests = DrawSummaryWindow(feed, selection, multiUnit, screenWidth);
+        repainted.insert(repainted.end(), requests.repaint.begin(), requests.repaint.end());
+    };
+    harness.frame(drawBox);
+    EXPECT_TRUE(contains(harness.frame(drawBox), "[ Details ] [ Clear ]"));
+
+    const ImGuiWindow* box = ImGuiHarness::findWindow("dataFeed");
+    const ImVec2 clear = locateItemOnLine(harness, "dataFeed", lastItemPosition("dataFeed").y,
+                                          idUnder(box->ID, "Clear"), drawBox);
+    ASSERT_GE(clear.x, 0.0f);
+    repainted.clear();
+    harness.click(clear, drawBox);
+
+    EXPECT_TRUE(selection.empty());
+    ASSERT_EQ(repainted.size(), 2u);
+    EXPECT_EQ(repainted[0].unit, &first);
+    EXPECT_EQ(repainted[1].unit, &second);
+    EXPECT_FALSE(repainted[0].selected || repainted[1].selected);
+    harness.frame(drawBox);
+    const std::string text = harness.frame(drawBox);
+    EXPECT_FALSE(contains(text, "Clear")) << text;
+    EXPECT_EQ(feed.values, ZEROS);
 }
