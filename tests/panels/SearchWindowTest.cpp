@@ -42,8 +42,12 @@ std::string repeated(const std::string& piece, int times) {
 // The Search window over a small unit table, driven by synthetic clicks and keys.
 class SearchScreen {
   public:
-    // Clicks of a test follow each other within frames; none of them is meant as a double click.
-    SearchScreen() { ImGui::GetIO().MouseDoubleClickTime = 0.0f; }
+    // Clicks of a test follow each other within frames; none of them is meant as a double click. The scan
+    // of the names ends within the frame that starts it unless a test sets a smaller budget.
+    SearchScreen() {
+        ImGui::GetIO().MouseDoubleClickTime = 0.0f;
+        panel.scanBudget = ScanBudget::ofNames(SIZE_MAX);
+    }
 
     Node& addUnit(const std::string& name, const vector3df& position = vector3df(0.0f, 0.0f, 0.0f)) {
         Node& unit = units.add(static_cast<uint32_t>(units.nodes.size() + 1), name);
@@ -193,7 +197,7 @@ TEST(SearchWindowTest, SuggestsNamesWhereTheTextBeginsAWordInAnyCase) {
         const std::string text = screen.type(c.typed);
 
         std::vector<std::string> suggested;
-        for (size_t index : screen.panel.matchingNames) {
+        for (size_t index : screen.panel.scan.matches) {
             suggested.push_back(screen.panel.unitNames[index].name);
         }
         EXPECT_EQ(suggested, c.suggested);
@@ -287,12 +291,12 @@ TEST(SearchWindowTest, PatternIsCompiledOnlyWhenTheTextChanges) {
     screen.addUnit("Sales");
     screen.open();
     screen.type("s");
-    const void* compiled = screen.panel.pattern.get();
+    const void* compiled = screen.panel.scan.pattern.get();
     ASSERT_NE(compiled, nullptr);
     screen.draw();
-    EXPECT_EQ(screen.panel.pattern.get(), compiled);
+    EXPECT_EQ(screen.panel.scan.pattern.get(), compiled);
     screen.type("a");
-    EXPECT_NE(screen.panel.pattern.get(), compiled);
+    EXPECT_NE(screen.panel.scan.pattern.get(), compiled);
 }
 
 TEST(SearchWindowTest, RefreshedNamesAreScannedAgainWithoutAnEdit) {
@@ -301,7 +305,7 @@ TEST(SearchWindowTest, RefreshedNamesAreScannedAgainWithoutAnEdit) {
     screen.addUnit("Sales South");
     screen.open();
     screen.type("sales");
-    ASSERT_EQ(screen.panel.matchingNames.size(), 2u);
+    ASSERT_EQ(screen.panel.scan.matches.size(), 2u);
 
     // Fewer names than the last scan listed: the box must not read past them.
     screen.units.nodes.pop_back();
@@ -398,7 +402,7 @@ TEST(SearchWindowTest, ExactMatchFliesToTheLastUnitOfThatName) {
         EXPECT_EQ(screen.panel.unitNames[index].unit, index);
     }
     screen.type("Alpha");
-    EXPECT_EQ(screen.panel.matchingNames.size(), 3u);
+    EXPECT_EQ(screen.panel.scan.matches.size(), 3u);
     screen.press(RETURN_KEY);
     screen.clickSearch();
 
@@ -414,7 +418,7 @@ TEST(SearchWindowTest, NameOfAUnitWithoutSphereIsNotFound) {
     screen.units.add(90, "Hidden");
     screen.open();
     screen.type("Hidden");
-    EXPECT_TRUE(screen.panel.matchingNames.empty());
+    EXPECT_TRUE(screen.panel.scan.matches.empty());
     screen.press(RETURN_KEY);
     screen.clickSearch();
     EXPECT_EQ(screen.panel.searchResult, -1);
@@ -455,7 +459,7 @@ TEST(SearchWindowTest, HostileTextsAndNamesNeitherCrashNorHang) {
         screen.draw();
 
         std::vector<std::string> suggested;
-        for (size_t index : screen.panel.matchingNames) {
+        for (size_t index : screen.panel.scan.matches) {
             suggested.push_back(screen.panel.unitNames[index].name);
         }
         EXPECT_EQ(suggested, c.suggested);
