@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<UnitName> names = namesOf(input.substr(std::min(lineEnd + 1, input.size())));
 
     SuggestionScan framed;
-    framed.start(typed);
+    framed.start(typed, true);
     const ScanBudget frameBudget;
     bool finished = false;
     while (!finished) {
