@@ -5,7 +5,7 @@
 // - no frame's share of the scan takes more than FRAME_LIMIT_MS of processor time in user mode, whatever the
 //   pattern and the names (neither a busy machine's waits nor the kernel's page faults for the sanitizer's
 //   fresh memory count);
-// - the scan spread over frames finds the same names, in the same order, as the scan in one piece;
+// - the scan spread over frames finds the same names, in the same order, as matching each name on its own;
 // - a name no longer than the matched prefix matches exactly when the pattern is found anywhere in it.
 
 #include "panels/SuggestionScan.h"
@@ -13,18 +13,20 @@
 #include <re2/re2.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr size_t NAME_TEXT_BYTES = 63;
-// Few enough for three scans of an input well within libFuzzer's time bound for one input; one long name
-// is enough to show a slow match.
+// Few enough for two scans of an input well within libFuzzer's time bound for one input; one long name is
+// enough to show a slow match.
 constexpr size_t MAX_NAMES = 64;
 // Twenty times the frame's budget, for the sanitizers. Matching the whole of a name of a megabyte, as the
 // suggestions once did, takes several times as long.
@@ -79,20 +81,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          names.size(), spent);
         }
         require(spent <= FRAME_LIMIT_MS, "a frame's share of the scan ends within the limit");
+        // A frame's worth of pause, not a spin that would take the processor from the compiling thread.
+        std::this_thread::sleep_for(std::chrono::milliseconds(finished ? 0 : 1));
     }
 
-    SuggestionScan whole;
-    whole.start(typed);
-    require(whole.advance(names, ScanBudget::ofNames(SIZE_MAX)), "a scan without limit ends at once");
-    require(framed.matches == whole.matches, "the scan over frames finds what the scan in one piece finds");
-
-    for (size_t index = 0, next = 0; index < names.size(); ++index) {
-        const bool matched = next < whole.matches.size() && whole.matches[next] == index;
-        next += matched ? 1 : 0;
-        if (whole.pattern != nullptr && names[index].name.size() <= SUGGESTION_MATCH_BYTES) {
-            require(matched == RE2::PartialMatch(names[index].name, *whole.pattern),
+    // Every name, matched on its own, in one piece.
+    std::vector<size_t> expected;
+    for (size_t index = 0; framed.pattern != nullptr && index < names.size(); ++index) {
+        const std::string& name = names[index].name;
+        const bool matched = suggestionMatches(*framed.pattern, name);
+        if (matched) {
+            expected.push_back(index);
+        }
+        if (name.size() <= SUGGESTION_MATCH_BYTES) {
+            require(matched == RE2::PartialMatch(name, *framed.pattern),
                     "a short name matches where the pattern is found in it");
         }
     }
+    require(framed.matches == expected, "the scan over frames finds what matching each name finds");
     return 0;
 }
