@@ -1,7 +1,8 @@
 // Drives the Search window headless, frame by frame, while patterns are typed one character at a time, and
-// prints the worst frame times, in wall time and in processor time. Goal: no frame of the suggestion scan
-// over 10 ms. The first frame after a keystroke also compiles the pattern, which RE2 does in one piece; it
-// is shown apart.
+// prints the worst frame times, in wall time and in this thread's processor time (on a busy machine a
+// frame's wall time also counts the time the thread waited for a processor). Goal: no frame over 10 ms of
+// processor time. The frames go on while the pattern is compiled on the helper thread; the bench draws them
+// as fast as it can, so there are many.
 //
 // The names are long runs of letters without an "x", so that "\pL*a\pL{20}x" never matches and pushes RE2
 // off its fast automaton: every name is read in full by the slow matcher.
@@ -75,7 +76,6 @@ struct Organisation {
     UnitTree tree;
 };
 
-// This thread's processor time: on a busy machine a frame's wall time also counts the time the thread waited.
 double cpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -85,9 +85,6 @@ double cpuMs() {
 struct Timing {
     double worstMs = 0.0;
     double worstCpuMs = 0.0;
-    // Of the frames after the first of each keystroke: that one compiles the pattern, in one piece.
-    double worstScanMs = 0.0;
-    double worstScanCpuMs = 0.0;
     double totalMs = 0.0;
     int frames = 0;
 };
@@ -100,7 +97,7 @@ class SearchBench {
     }
 
     // One frame of the window. Without the harness's text capture, which would make every row drawn.
-    void frame(Timing& timing, bool firstAfterKeystroke = false) {
+    void frame(Timing& timing) {
         const auto start = Clock::now();
         const double startCpu = cpuMs();
         harness.beginFrame();
@@ -111,10 +108,6 @@ class SearchBench {
         const double cpu = cpuMs() - startCpu;
         timing.worstMs = std::max(timing.worstMs, ms);
         timing.worstCpuMs = std::max(timing.worstCpuMs, cpu);
-        if (!firstAfterKeystroke) {
-            timing.worstScanMs = std::max(timing.worstScanMs, ms);
-            timing.worstScanCpuMs = std::max(timing.worstScanCpuMs, cpu);
-        }
         timing.totalMs += ms;
         ++timing.frames;
     }
@@ -130,10 +123,9 @@ class SearchBench {
             panel.nameText[length] = '\0';
             panel.suggestionIndex = -1;
             panel.noSuggestions = false;
-            frame(timing, true);
-            while (searching()) {
+            do {
                 frame(timing);
-            }
+            } while (searching());
         }
         return timing;
     }
@@ -154,10 +146,8 @@ class SearchBench {
 };
 
 void print(const char* what, const Timing& timing) {
-    std::printf("%s: %d frames, %.1f ms in all\n", what, timing.frames, timing.totalMs);
-    std::printf("    worst frame %9.1f ms (processor %9.1f ms)\n", timing.worstMs, timing.worstCpuMs);
-    std::printf("    worst frame after the first of a keystroke %9.1f ms (processor %9.1f ms)\n",
-                timing.worstScanMs, timing.worstScanCpuMs);
+    std::printf("%s: %d frames, %.1f ms in all, worst frame %.1f ms (processor %.1f ms)\n", what,
+                timing.frames, timing.totalMs, timing.worstMs, timing.worstCpuMs);
     std::fflush(stdout);
 }
 
@@ -179,14 +169,14 @@ int main() {
         print("1000 names of 64 KB, typing \\pL (every name matches)", all);
         const Timing showing = bench.hold(30);
         print("1000 names of 64 KB, 30 frames with all of them listed", showing);
-        worst = std::max({typing.worstScanCpuMs, all.worstScanCpuMs, showing.worstScanCpuMs});
+        worst = std::max({typing.worstCpuMs, all.worstCpuMs, showing.worstCpuMs});
     }
     {
         SearchBench bench({letters(random, 5 * 1024 * 1024)});
         const Timing typing = bench.type(slowPattern);
         print("one name of 5 MB, typing \\pL*a\\pL{20}x", typing);
-        worst = std::max(worst, typing.worstScanCpuMs);
+        worst = std::max(worst, typing.worstCpuMs);
     }
-    std::printf("worst frame of the scan: %.1f ms of processor time (goal under 10 ms)\n", worst);
+    std::printf("worst frame: %.1f ms of processor time (goal under 10 ms)\n", worst);
     return worst < 10.0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
