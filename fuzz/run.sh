@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fuzzes the two data-file readers with libFuzzer, one after the other, for the given number of seconds
-# each (default 60), and fails when either finds a crash, a broken property, a leak or a hang.
+# Fuzzes the two data-file readers and the search suggestions' scan with libFuzzer, one after the other, for
+# the given number of seconds each (default 60), and fails when one finds a crash, a broken property, a leak
+# or a hang.
 #
 #   fuzz/run.sh [seconds] [more libFuzzer options, e.g. -runs=10000000]
 #
@@ -14,12 +15,14 @@ build=${VARNOK_FUZZ_BUILD:-$root/build-fuzz}
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_FUZZ=ON \
     >/dev/null
-cmake --build "$build" --target fuzz_nodes fuzz_details -j2 >/dev/null
+cmake --build "$build" --target fuzz_nodes fuzz_details fuzz_search -j2 >/dev/null
 
-# A nodes.txt of more than 1000 short pairs needs about 4000 bytes; nodesD.txt lines need far fewer.
-declare -A max_len=([nodes]=8192 [details]=4096)
+# A nodes.txt of more than 1000 short pairs needs about 4000 bytes; nodesD.txt lines need far fewer. The
+# search takes names as long as a megabyte, and any one input must not take seconds, as a frame would.
+declare -A max_len=([nodes]=8192 [details]=4096 [search]=1048576)
+declare -A timeout=([nodes]=10 [details]=10 [search]=2)
 failed=0
-for reader in nodes details; do
+for reader in nodes details search; do
     corpus=$build/corpus/$reader
     artifacts=$build/artifacts/$reader
     log=$build/fuzz-$reader.log
@@ -29,7 +32,7 @@ for reader in nodes details; do
     # Without allocation stacks in AddressSanitizer's reports each run is about half again as quick; replaying
     # a saved input (above) shows them.
     ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0} "$build/fuzz/fuzz_$reader" -max_total_time="$seconds" \
-        -timeout=10 -rss_limit_mb=2048 \
+        -timeout="${timeout[$reader]}" -rss_limit_mb=2048 \
         -max_len="${max_len[$reader]}" -dict="$root/fuzz/$reader.dict" -print_final_stats=1 \
         -artifact_prefix="$artifacts/" "$@" "$corpus" "$root/fuzz/corpus/$reader" >"$log" 2>&1 || status=$?
     runs=$(awk '/stat::number_of_executed_units:/ { print $2 }' "$log")

@@ -5,11 +5,11 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <re2/re2.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -21,56 +21,8 @@ constexpr size_t MIN_SUGGESTION_WIDTH_CHARS = 22;
 constexpr float SUGGESTION_CHAR_WIDTH = 9.0f;
 constexpr float SUGGESTION_ROW_HEIGHT = 22.0f;
 
-// A word starts at the start of the name or after a character that is not a letter, combining mark, digit
-// or underscore. Unlike \b, which knows only ASCII letters, this finds Cyrillic words as well, and a typed
-// text that begins with punctuation such as "(" is found where it begins a word rather than inside one.
-const std::string WORD_START = "(?:^|[^\\pL\\pM\\pN_])";
-
-RE2::Options suggestionOptions() {
-    RE2::Options options;
-    options.set_encoding(RE2::Options::EncodingUTF8);
-    options.set_case_sensitive(false);
-    options.set_log_errors(false);
-    options.set_never_capture(true);
-    // With less memory RE2 leaves its automaton for a far slower fallback on long names and
-    // many-branched patterns; with this much, 63 typed bytes against a 200,000-character name take
-    // milliseconds.
-    options.set_max_mem(8 << 20);
-    return options;
-}
-
-std::unique_ptr<RE2> compile(const std::string& expression) {
-    auto compiled = std::make_unique<RE2>(expression, suggestionOptions());
-    if (!compiled->ok()) {
-        return nullptr;
-    }
-    return compiled;
-}
-
-// The typed text keeps its pattern meaning when it is a pattern on its own. Otherwise (an unbalanced
-// parenthesis, a backreference, a lookaround) it is matched literally. Null only for text that is not
-// UTF-8, which cannot be matched at all.
-std::unique_ptr<RE2> compileSuggestionPattern(const std::string& typed) {
-    if (RE2(typed, suggestionOptions()).ok()) {
-        // Word start, the typed text, the rest of the word.
-        if (auto pattern = compile(WORD_START + "(" + typed + ")([^ ]*)")) {
-            return pattern;
-        }
-    }
-    return compile(WORD_START + "(" + RE2::QuoteMeta(typed) + ")");
-}
-
-void scanUnitNames(SearchPanel& panel) {
-    panel.matchingNames.clear();
-    if (panel.pattern != nullptr) {
-        for (size_t index = 0; index < panel.unitNames.size(); ++index) {
-            if (RE2::PartialMatch(panel.unitNames[index].name, *panel.pattern)) {
-                panel.matchingNames.push_back(index);
-            }
-        }
-    }
-    panel.matchesCurrent = true;
-}
+// The start of a name that a suggestion row shows: more than the widest box can show.
+constexpr size_t SUGGESTION_SHOWN_BYTES = 256;
 
 // Copies as much of the name as fits the field without splitting a UTF-8 sequence.
 void copyIntoNameText(SearchPanel& panel, const std::string& name) {
@@ -82,26 +34,34 @@ void copyIntoNameText(SearchPanel& panel, const std::string& name) {
     panel.nameText[length] = '\0';
 }
 
-// A full-width selectable row that shows the name verbatim; as a label, "##" in a name would hide the rest.
-bool suggestionRow(const std::string& name, bool selected) {
+// A full-width selectable row that shows the start of the name verbatim; as a label, "##" in a name would
+// hide the rest.
+bool suggestionRow(std::string_view shown, bool selected) {
     const ImVec2 rowStart = ImGui::GetCursorPos();
     const bool clicked = ImGui::Selectable("##suggestion", selected);
     ImGui::SetCursorPos(rowStart);
-    ImGui::TextUnformatted(name.data(), name.data() + name.size());
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     return clicked;
 }
 
-// The names in which the typed text begins a word, in a box under the field. The box takes its size from
-// the previous scan.
+// Moves the scan on by this frame's share, starting it over when the typed text or the names changed.
+// True once every name has been matched.
+bool advanceScan(SearchPanel& panel) {
+    if (panel.scan.typed != panel.nameText) {
+        panel.scan.start(panel.nameText, panel.scanBudget.compileAside);
+    } else if (!panel.scanCurrent) {
+        panel.scan.restart();
+    }
+    panel.scanCurrent = true;
+    return panel.scan.advance(panel.unitNames, panel.scanBudget);
+}
+
+// The names in which the typed text begins a word, in a box under the field, with a line on the scan's
+// progress until it ends. The box takes its size from the previous frame, and draws only the rows that it
+// shows.
 void drawSuggestions(SearchPanel& panel, const ImVec2& fieldMin, const ImVec2& fieldMax) {
-    if (panel.patternText != panel.nameText) {
-        panel.patternText = panel.nameText;
-        panel.pattern = compileSuggestionPattern(panel.patternText);
-        panel.matchesCurrent = false;
-    }
-    if (!panel.matchesCurrent) {
-        scanUnitNames(panel);
-    }
+    const bool finished = advanceScan(panel);
+    const std::vector<size_t>& matches = panel.scan.matches;
 
     ImGui::SetNextWindowPos(ImVec2(fieldMin.x, fieldMax.y), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(panel.suggestionWidthChars * SUGGESTION_CHAR_WIDTH,
@@ -112,21 +72,36 @@ void drawSuggestions(SearchPanel& panel, const ImVec2& fieldMin, const ImVec2& f
     // box must keep them from the windows and the scene below it.
     ImGui::GetCurrentWindow()->Flags &= ~ImGuiWindowFlags_NoMouseInputs;
     ImGui::PushAllowKeyboardFocus(false);
-    size_t longestName = 0;
-    for (size_t index : panel.matchingNames) {
-        const UnitName& entry = panel.unitNames[index];
-        ImGui::PushID(static_cast<int>(entry.unit));
-        if (suggestionRow(entry.name, static_cast<int>(index) == panel.suggestionIndex)) {
-            panel.suggestionIndex = static_cast<int>(index);
-            copyIntoNameText(panel, entry.name);
-        }
-        ImGui::PopID();
-        longestName = std::max(longestName, entry.name.size());
+    size_t widestRow = 0;
+    if (!finished) {
+        const std::string progress = "Searching... " + std::to_string(panel.scan.nextName) + " of " +
+                                     std::to_string(panel.unitNames.size());
+        ImGui::TextUnformatted(progress.c_str());
+        widestRow = progress.size();
     }
-    panel.suggestionRows = static_cast<int>(std::min(panel.matchingNames.size(), MAX_SUGGESTION_ROWS));
-    panel.noSuggestions = panel.matchingNames.empty();
-    panel.suggestionWidthChars =
-        static_cast<int>(std::min(std::max(longestName, MIN_SUGGESTION_WIDTH_CHARS), size_t{INT_MAX}));
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(matches.size()), ImGui::GetTextLineHeightWithSpacing());
+    while (clipper.Step()) {
+        for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
+            const size_t index = matches[static_cast<size_t>(row)];
+            const UnitName& entry = panel.unitNames[index];
+            ImGui::PushID(static_cast<int>(entry.unit));
+            if (suggestionRow(utf8Prefix(entry.name, SUGGESTION_SHOWN_BYTES),
+                              static_cast<int>(index) == panel.suggestionIndex)) {
+                panel.suggestionIndex = static_cast<int>(index);
+                copyIntoNameText(panel, entry.name);
+            }
+            ImGui::PopID();
+        }
+    }
+    for (size_t index : matches) {
+        widestRow =
+            std::max(widestRow, utf8Prefix(panel.unitNames[index].name, SUGGESTION_SHOWN_BYTES).size());
+    }
+    const size_t rows = matches.size() + (finished ? 0 : 1);
+    panel.suggestionRows = static_cast<int>(std::min(rows, MAX_SUGGESTION_ROWS));
+    panel.noSuggestions = finished && matches.empty();
+    panel.suggestionWidthChars = static_cast<int>(std::max(widestRow, MIN_SUGGESTION_WIDTH_CHARS));
     ImGui::PopAllowKeyboardFocus();
     ImGui::EndTooltip();
 }
@@ -182,7 +157,7 @@ void SearchPanel::refreshUnitNames(const UnitTree& tree) {
             unitNames.push_back({unit->details->name, index});
         }
     }
-    matchesCurrent = false;
+    scanCurrent = false;
 }
 
 PanelRequests DrawSearchWindow(SearchPanel& panel, const UnitTree& tree) {

@@ -1,23 +1,11 @@
 #pragma once
 
 #include "panels/PanelRequests.h"
+#include "panels/SuggestionScan.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-#include <string>
 #include <vector>
 
-namespace re2 {
-class RE2;
-}
 struct UnitTree;
-
-// A name the suggestions can offer, with the index in the unit table of the unit it belongs to.
-struct UnitName {
-    std::string name;
-    uint32_t unit = 0;
-};
 
 constexpr int NAME_TEXT_SIZE = 64;
 
@@ -43,12 +31,11 @@ struct SearchPanel {
     // 0 no search yet, 1 the last search found a unit, -1 it found none.
     int searchResult = 0;
 
-    // The suggestion pattern is compiled, and unitNames scanned with it, only when the typed text or the
-    // names change; the scan of a very long name must not be repeated every frame.
-    std::string patternText;
-    std::unique_ptr<re2::RE2> pattern;
-    std::vector<size_t> matchingNames;
-    bool matchesCurrent = false;
+    // The suggestions' pattern is compiled when the typed text changes, and unitNames are scanned with it
+    // a part at a time, frame after frame, starting over when the text or the names change.
+    SuggestionScan scan;
+    bool scanCurrent = false;
+    ScanBudget scanBudget;
 };
 
 // The "Search" window, drawn while panel.open is set; "Search" asks to send the camera to the unit named

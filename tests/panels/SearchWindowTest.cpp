@@ -42,8 +42,12 @@ std::string repeated(const std::string& piece, int times) {
 // The Search window over a small unit table, driven by synthetic clicks and keys.
 class SearchScreen {
   public:
-    // Clicks of a test follow each other within frames; none of them is meant as a double click.
-    SearchScreen() { ImGui::GetIO().MouseDoubleClickTime = 0.0f; }
+    // Clicks of a test follow each other within frames; none of them is meant as a double click. The scan
+    // of the names ends within the frame that starts it unless a test sets a smaller budget.
+    SearchScreen() {
+        ImGui::GetIO().MouseDoubleClickTime = 0.0f;
+        panel.scanBudget = ScanBudget::ofNames(SIZE_MAX);
+    }
 
     Node& addUnit(const std::string& name, const vector3df& position = vector3df(0.0f, 0.0f, 0.0f)) {
         Node& unit = units.add(static_cast<uint32_t>(units.nodes.size() + 1), name);
@@ -199,7 +203,7 @@ TEST(SearchWindowTest, SuggestsNamesWhereTheTextBeginsAWordInAnyCase) {
         const std::string text = screen.type(c.typed);
 
         std::vector<std::string> suggested;
-        for (size_t index : screen.panel.matchingNames) {
+        for (size_t index : screen.panel.scan.matches) {
             suggested.push_back(screen.panel.unitNames[index].name);
         }
         EXPECT_EQ(suggested, c.suggested);
@@ -256,6 +260,147 @@ TEST(SearchWindowTest, ListsEveryMatchWhileTheBoxAsksForFifteenRows) {
     }
 }
 
+std::vector<size_t> fullScanMatches(const std::vector<std::string>& names, const std::string& typed) {
+    SearchScreen screen;
+    for (const std::string& name : names) {
+        screen.addUnit(name);
+    }
+    screen.open();
+    screen.type(typed);
+    return screen.panel.scan.matches;
+}
+
+TEST(SearchWindowTest, ScanSpreadOverFramesShowsProgressAndEndsWithTheMatchesOfAFullScan) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {"matches all along",
+         {"Sales 0", "Legal 1", "Sales 2", "Legal 3", "Sales 4", "Legal 5", "Sales 6", "Legal 7", "Sales 8",
+          "Legal 9"},
+         "sal"},
+        {"only the last name matches",
+         {"Legal 0", "Legal 1", "Legal 2", "Legal 3", "Legal 4", "Sales 5"},
+         "sal"},
+        {"no name matches", {"Legal 0", "Legal 1", "Legal 2", "Legal 3", "Legal 4"}, "sal"},
+    };
+    constexpr size_t namesPerFrame = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<size_t> expected = fullScanMatches(c.names, c.typed);
+        SearchScreen screen;
+        for (const std::string& name : c.names) {
+            screen.addUnit(name);
+        }
+        screen.panel.scanBudget = ScanBudget::ofNames(namesPerFrame);
+        screen.open();
+
+        std::string text = screen.type(c.typed);
+        size_t scanned = namesPerFrame;
+        for (; scanned < c.names.size(); scanned += namesPerFrame) {
+            SCOPED_TRACE(scanned);
+            // The box stays up with the matches so far, under a line on the progress.
+            EXPECT_TRUE(SearchScreen::boxShown());
+            EXPECT_FALSE(screen.panel.noSuggestions);
+            EXPECT_EQ(screen.panel.scan.nextName, scanned);
+            EXPECT_TRUE(contains(text, "Searching... " + std::to_string(scanned) + " of " +
+                                           std::to_string(c.names.size())))
+                << text;
+            for (size_t index : screen.panel.scan.matches) {
+                EXPECT_LT(index, scanned);
+                EXPECT_TRUE(contains(text, c.names[index])) << text;
+            }
+            text = screen.draw();
+        }
+        EXPECT_EQ(screen.panel.scan.matches, expected);
+        EXPECT_FALSE(contains(text, "Searching")) << text;
+        for (size_t index : expected) {
+            EXPECT_TRUE(contains(text, c.names[index])) << text;
+        }
+        EXPECT_EQ(screen.panel.noSuggestions, expected.empty());
+        screen.draw();
+        EXPECT_EQ(SearchScreen::boxShown(), !expected.empty());
+    }
+}
+
+TEST(SearchWindowTest, EditDuringTheScanStartsItOver) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+        names.push_back((i % 2 == 0 ? "Sales " : "Support ") + std::to_string(i));
+    }
+    const std::vector<size_t> expected = fullScanMatches(names, "sa");
+    SearchScreen screen;
+    for (const std::string& name : names) {
+        screen.addUnit(name);
+    }
+    screen.panel.scanBudget = ScanBudget::ofNames(3);
+    screen.open();
+    screen.type("s");
+    EXPECT_EQ(screen.panel.scan.matches, (std::vector<size_t>{0, 1, 2}));
+    screen.draw();
+    ASSERT_EQ(screen.panel.scan.nextName, 6u);
+
+    const std::string text = screen.type("a");
+    EXPECT_EQ(screen.panel.scan.typed, "sa");
+    EXPECT_EQ(screen.panel.scan.nextName, 3u);
+    EXPECT_EQ(screen.panel.scan.matches, (std::vector<size_t>{0, 2}));
+    EXPECT_FALSE(contains(text, "Support")) << text;
+    while (!screen.panel.scan.finished(screen.panel.unitNames)) {
+        screen.draw();
+    }
+    EXPECT_EQ(screen.panel.scan.matches, expected);
+
+    // New names start it over as well, with the same pattern.
+    const void* compiled = screen.panel.scan.pattern.get();
+    screen.refreshNames();
+    screen.draw();
+    EXPECT_EQ(screen.panel.scan.nextName, 3u);
+    EXPECT_EQ(screen.panel.scan.pattern.get(), compiled);
+}
+
+TEST(SearchWindowTest, LongNamesAreDrawnCut) {
+    SearchScreen screen;
+    const std::string longLatin = "Long " + std::string(64 * 1024, 'n');
+    const std::string longCyrillic = "Long " + repeated("д", 32 * 1024);
+    screen.addUnit(longLatin);
+    screen.addUnit(longCyrillic);
+    screen.open();
+    screen.type("long");
+    const std::string text = screen.draw();
+
+    ASSERT_EQ(screen.panel.scan.matches.size(), 2u);
+    // Each shows as its first 256 bytes, whole characters only.
+    EXPECT_TRUE(contains(text, longLatin.substr(0, 256) + "\n")) << text;
+    EXPECT_FALSE(contains(text, longLatin.substr(0, 257))) << text;
+    EXPECT_TRUE(contains(text, longCyrillic.substr(0, 255) + "\n")) << text;
+    EXPECT_LT(text.size(), 1000u);
+    EXPECT_EQ(screen.panel.suggestionWidthChars, 256);
+}
+
+TEST(SearchWindowTest, RowsOutOfViewAreNotDrawn) {
+    // Vertices in the box of a frame drawn without text capture, which would make every row drawn.
+    auto boxVertices = [](int matchingNames) {
+        SearchScreen screen;
+        for (int i = 0; i < matchingNames; ++i) {
+            screen.addUnit("Team " + std::to_string(1000 + i));
+        }
+        screen.open();
+        screen.type("team");
+        screen.harness.beginFrame();
+        ImGui::LogFinish();
+        DrawSearchWindow(screen.panel, screen.tree, screen.camera);
+        screen.harness.endFrame();
+        const ImGuiWindow* box = ImGuiHarness::findWindow(SUGGESTION_BOX);
+        // The box still lists every match.
+        EXPECT_GE(box->ContentSize.y, (matchingNames - 1) * ImGui::GetTextLineHeightWithSpacing());
+        return box->DrawList->VtxBuffer.Size;
+    };
+    // Both fill more than the box.
+    EXPECT_EQ(boxVertices(1000), boxVertices(40));
+}
+
 TEST(SearchWindowTest, BoxWidthFollowsTheLongestMatch) {
     SearchScreen screen;
     screen.addUnit("Logistics and Warehousing Department");
@@ -293,12 +438,12 @@ TEST(SearchWindowTest, PatternIsCompiledOnlyWhenTheTextChanges) {
     screen.addUnit("Sales");
     screen.open();
     screen.type("s");
-    const void* compiled = screen.panel.pattern.get();
+    const void* compiled = screen.panel.scan.pattern.get();
     ASSERT_NE(compiled, nullptr);
     screen.draw();
-    EXPECT_EQ(screen.panel.pattern.get(), compiled);
+    EXPECT_EQ(screen.panel.scan.pattern.get(), compiled);
     screen.type("a");
-    EXPECT_NE(screen.panel.pattern.get(), compiled);
+    EXPECT_NE(screen.panel.scan.pattern.get(), compiled);
 }
 
 TEST(SearchWindowTest, RefreshedNamesAreScannedAgainWithoutAnEdit) {
@@ -307,7 +452,7 @@ TEST(SearchWindowTest, RefreshedNamesAreScannedAgainWithoutAnEdit) {
     screen.addUnit("Sales South");
     screen.open();
     screen.type("sales");
-    ASSERT_EQ(screen.panel.matchingNames.size(), 2u);
+    ASSERT_EQ(screen.panel.scan.matches.size(), 2u);
 
     // Fewer names than the last scan listed: the box must not read past them.
     screen.units.nodes.pop_back();
@@ -404,7 +549,7 @@ TEST(SearchWindowTest, ExactMatchFliesToTheLastUnitOfThatName) {
         EXPECT_EQ(screen.panel.unitNames[index].unit, index);
     }
     screen.type("Alpha");
-    EXPECT_EQ(screen.panel.matchingNames.size(), 3u);
+    EXPECT_EQ(screen.panel.scan.matches.size(), 3u);
     screen.press(RETURN_KEY);
     screen.clickSearch();
 
@@ -420,7 +565,7 @@ TEST(SearchWindowTest, NameOfAUnitWithoutSphereIsNotFound) {
     screen.units.add(90, "Hidden");
     screen.open();
     screen.type("Hidden");
-    EXPECT_TRUE(screen.panel.matchingNames.empty());
+    EXPECT_TRUE(screen.panel.scan.matches.empty());
     screen.press(RETURN_KEY);
     screen.clickSearch();
     EXPECT_EQ(screen.panel.searchResult, -1);
@@ -461,7 +606,7 @@ TEST(SearchWindowTest, HostileTextsAndNamesNeitherCrashNorHang) {
         screen.draw();
 
         std::vector<std::string> suggested;
-        for (size_t index : screen.panel.matchingNames) {
+        for (size_t index : screen.panel.scan.matches) {
             suggested.push_back(screen.panel.unitNames[index].name);
         }
         EXPECT_EQ(suggested, c.suggested);
