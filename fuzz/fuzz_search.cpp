@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<UnitName> names = namesOf(input.substr(std::min(lineEnd + 1, input.size())));
 
     SuggestionScan framed;
-    framed.start(typed, true);
+    framed.start(typed);
     const ScanBudget frameBudget;
     bool finished = false;
     while (!finished) {

@@ -48,7 +48,7 @@ bool suggestionRow(std::string_view shown, bool selected) {
 // True once every name has been matched.
 bool advanceScan(SearchPanel& panel) {
     if (panel.scan.typed != panel.nameText) {
-        panel.scan.start(panel.nameText, panel.scanBudget.compileAside);
+        panel.scan.start(panel.nameText);
     } else if (!panel.scanCurrent) {
         panel.scan.restart();
     }

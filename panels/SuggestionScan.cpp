@@ -2,9 +2,6 @@
 
 #include <re2/re2.h>
 
-#include <algorithm>
-#include <system_error>
-
 namespace {
 
 // A word starts at the start of the name or after a character that is not a letter, combining mark, digit
@@ -81,22 +78,10 @@ bool suggestionMatches(const RE2& pattern, const std::string& name) {
 SuggestionScan::SuggestionScan() = default;
 SuggestionScan::~SuggestionScan() = default;
 
-void SuggestionScan::start(const std::string& text, bool compileAside) {
-    if (compiling.valid()) {
-        abandoned.push_back(std::move(compiling));
-    }
+void SuggestionScan::start(const std::string& text) {
     typed = text;
-    restart();
-    if (compileAside) {
-        try {
-            compiling = std::async(std::launch::async, compileSuggestionPattern, typed);
-            pattern.reset();
-            return;
-        } catch (const std::system_error&) {
-            // No thread to be had: compile in the frame.
-        }
-    }
     pattern = compileSuggestionPattern(typed);
+    restart();
 }
 
 void SuggestionScan::restart() {
@@ -105,16 +90,6 @@ void SuggestionScan::restart() {
 }
 
 bool SuggestionScan::advance(const std::vector<UnitName>& names, const ScanBudget& budget) {
-    const auto done = [](const Compiling& future) {
-        return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    };
-    abandoned.erase(std::remove_if(abandoned.begin(), abandoned.end(), done), abandoned.end());
-    if (compiling.valid()) {
-        if (!done(compiling)) {
-            return finished(names);
-        }
-        pattern = compiling.get();
-    }
     if (pattern == nullptr) {
         nextName = names.size();
     }

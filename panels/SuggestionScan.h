@@ -1,13 +1,11 @@
 #pragma once
 
 // The search suggestions' matching, apart from their drawing: which unit names the typed text begins a word
-// in. The scan of the names is spread over frames, and the pattern compiled on a helper thread, so that no
-// pattern and no name can hold a frame up.
+// in. The scan of the names is spread over frames so that no pattern and no name can hold a frame up.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,15 +41,9 @@ bool suggestionMatches(const re2::RE2& pattern, const std::string& name);
 struct ScanBudget {
     std::chrono::steady_clock::duration time = std::chrono::milliseconds(5);
     size_t names = SIZE_MAX;
-    // A pattern with large character classes, such as \pL, takes RE2 tens of milliseconds to compile, in
-    // one piece: it is compiled on a helper thread while the frames go on.
-    bool compileAside = true;
 
-    // A budget of a fixed number of names, whatever they take, with the pattern compiled in the frame that
-    // starts the scan.
-    static ScanBudget ofNames(size_t names) {
-        return {std::chrono::steady_clock::duration::max(), names, false};
-    }
+    // A budget of a fixed number of names, whatever they take.
+    static ScanBudget ofNames(size_t names) { return {std::chrono::steady_clock::duration::max(), names}; }
 };
 
 // The scan of the unit names for one typed text, carried from frame to frame.
@@ -61,26 +53,17 @@ struct SuggestionScan {
     SuggestionScan& operator=(const SuggestionScan&) = delete;
     ~SuggestionScan();
 
-    // Compiles the pattern for a new typed text, in the frame or aside, and starts over.
-    void start(const std::string& text, bool compileAside = false);
+    // Compiles the pattern for a new typed text and starts over.
+    void start(const std::string& text);
     // Starts over with the same pattern, for a new list of names.
     void restart();
-    // Matches the next names within the budget, once the pattern is compiled; true once every name has
-    // been matched.
+    // Matches the next names within the budget; true once every name has been matched.
     bool advance(const std::vector<UnitName>& names, const ScanBudget& budget);
     bool finished(const std::vector<UnitName>& names) const { return nextName >= names.size(); }
 
     std::string typed;
-    // Null while it is compiled aside, and for a text that cannot be matched.
     std::unique_ptr<re2::RE2> pattern;
     // The index of the next name to match, and the indices of the names that matched so far, in order.
     size_t nextName = 0;
     std::vector<size_t> matches;
-
-  private:
-    using Compiling = std::future<std::unique_ptr<re2::RE2>>;
-    Compiling compiling;
-    // Compilations for texts typed over since. Dropping such a future would wait for its thread, so they
-    // are kept until they are done (or the scan is destroyed).
-    std::vector<Compiling> abandoned;
 };

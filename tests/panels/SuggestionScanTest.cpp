@@ -96,24 +96,6 @@ TEST(SuggestionScanTest, EverySpentBudgetStillMovesTheScanOnByOneName) {
     EXPECT_EQ(scan.matches, (std::vector<size_t>{0, 2}));
 }
 
-TEST(SuggestionScanTest, PatternCompiledAsideGivesTheMatchesOfOneCompiledInTheFrame) {
-    const auto names = unitNames({"Sales", "Support", "Sales North", "Legal", "Отдел продаж"});
-    SuggestionScan inFrame;
-    inFrame.start("\\pL*a");
-    ASSERT_TRUE(inFrame.advance(names, ScanBudget::ofNames(SIZE_MAX)));
-
-    SuggestionScan aside;
-    // A text typed over while its pattern is compiled leaves nothing behind.
-    aside.start("su", true);
-    aside.start("\\pL*a", true);
-    while (!aside.advance(names, ScanBudget{})) {
-    }
-    EXPECT_EQ(aside.typed, "\\pL*a");
-    EXPECT_NE(aside.pattern, nullptr);
-    EXPECT_EQ(aside.matches, inFrame.matches);
-    EXPECT_EQ(aside.matches, (std::vector<size_t>{0, 2, 3}));
-}
-
 TEST(SuggestionScanTest, TextThatIsNotUtf8EndsTheScanWithoutMatches) {
     const auto names = unitNames({"Sales", "\xFF"});
     SuggestionScan scan;
