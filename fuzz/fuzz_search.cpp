@@ -13,13 +13,11 @@
 #include <re2/re2.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -81,8 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          names.size(), spent);
         }
         require(spent <= FRAME_LIMIT_MS, "a frame's share of the scan ends within the limit");
-        // A frame's worth of pause, not a spin that would take the processor from the compiling thread.
-        std::this_thread::sleep_for(std::chrono::milliseconds(finished ? 0 : 1));
     }
 
     // Every name, matched on its own, in one piece.

@@ -390,7 +390,7 @@ TEST(SearchWindowTest, RowsOutOfViewAreNotDrawn) {
         screen.type("team");
         screen.harness.beginFrame();
         ImGui::LogFinish();
-        DrawSearchWindow(screen.panel, screen.tree, screen.camera);
+        DrawSearchWindow(screen.panel, screen.tree);
         screen.harness.endFrame();
         const ImGuiWindow* box = ImGuiHarness::findWindow(SUGGESTION_BOX);
         // The box still lists every match.
