@@ -72,8 +72,8 @@ TEST(LogoImageTest, RefusesDamagedAndOversizedFilesWithTheReason) {
     const std::string brokenDeflate =
         pngFile({pngHeader(2, 2, 6, false), pngChunk("IDAT", "\x78\x9C\xFF\xFF\xFF"), pngChunk("IEND", "")});
     // A chunk that claims more data than follows, with a type that is not four letters.
-    const std::string badChunkType =
-        pngFile({pngHeader(2, 2, 6, false)}) + bigEndian32(100) + std::string("ID\x01T") + std::string(8, 'x');
+    const std::string badChunkType = pngFile({pngHeader(2, 2, 6, false)}) + bigEndian32(100) +
+                                     std::string("ID\x01T") + std::string(8, 'x');
     struct Case {
         const char* what;
         std::string bytes;
