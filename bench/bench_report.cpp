@@ -1,8 +1,7 @@
 // Times the export of a full table of units, one page each. Goal: under one second.
 
+#include "bench/BenchSupport.h"
 #include "report/Report.h"
-#include "tests/report/ReportUnits.h"
-#include "tests/report/TinyLogoPng.h"
 
 #include <unistd.h>
 
@@ -20,9 +19,9 @@ int main() {
     }
     const std::filesystem::path folder = pattern;
     ReportFiles files{folder / "report.pdf", folder / "logo.png"};
-    writeTinyLogo(files.logo);
+    std::filesystem::copy_file(sampleLogo(), files.logo);
 
-    UnitRecords records;
+    BenchUnits records;
     std::vector<Node*> units;
     Selection selection;
     for (int index = 0; index < MAX_UNITS; ++index) {

@@ -7,9 +7,9 @@
 // The names are long runs of letters without an "x", so that "\pL*a\pL{20}x" never matches and pushes RE2
 // off its fast automaton: every name is read in full by the slow matcher.
 
+#include "bench/BenchSupport.h"
 #include "model/UnitTree.h"
 #include "panels/SearchWindow.h"
-#include "tests/support/ImGuiHarness.h"
 
 #include <ISceneNode.h>
 
@@ -95,12 +95,11 @@ class SearchBench {
         panel.open = true;
     }
 
-    // One frame of the window. Without the harness's text capture, which would make every row drawn.
+    // One frame of the window.
     void frame(Timing& timing) {
         const auto start = Clock::now();
         const double startCpu = cpuMs();
         harness.beginFrame();
-        ImGui::LogFinish();
         DrawSearchWindow(panel, organisation.tree);
         harness.endFrame();
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -138,7 +137,7 @@ class SearchBench {
         return timing;
     }
 
-    ImGuiHarness harness;
+    HeadlessGui harness;
     Organisation organisation;
     SearchPanel panel;
 };

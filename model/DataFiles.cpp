@@ -1,4 +1,5 @@
 #include "model/UnitTree.h"
+#include "model/Utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,37 +32,6 @@ bool startsWithByteOrderMark(std::string_view text) {
     return text.substr(0, 3) == "\xEF\xBB\xBF";
 }
 
-// Length of the well-formed UTF-8 sequence at the start of bytes, or 0.
-std::size_t utf8SequenceLength(std::string_view bytes) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 // The token in double quotes, safe to print and to show: whole UTF-8 characters are kept, every
 // other byte outside printable ASCII is written as \xHH, and a longer token ends in "...".
 std::string quoted(std::string_view tokenStart, bool longer) {
@@ -78,7 +48,9 @@ std::string quoted(std::string_view tokenStart, bool longer) {
             ++i;
             continue;
         }
-        const std::size_t length = utf8SequenceLength(tokenStart.substr(i));
+        // Control characters are escaped below like any other byte outside printable ASCII.
+        const Utf8Character character = decodeUtf8Character(tokenStart.substr(i));
+        const std::size_t length = byte >= 0x80 && character.valid ? character.length : 0;
         if (length > 0) {
             text.append(tokenStart.substr(i, length));
             i += length;

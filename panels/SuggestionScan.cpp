@@ -40,22 +40,7 @@ bool isPattern(const std::string& text) {
     return parsed.ok() || parsed.error_code() == RE2::ErrorPatternTooLarge;
 }
 
-bool continuationByte(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
 } // namespace
-
-std::string_view utf8Prefix(std::string_view text, size_t maxBytes) {
-    if (text.size() <= maxBytes) {
-        return text;
-    }
-    size_t length = maxBytes;
-    while (length > 0 && continuationByte(text[length])) {
-        --length;
-    }
-    return text.substr(0, length);
-}
 
 std::unique_ptr<RE2> compileSuggestionPattern(const std::string& typed) {
     // Unbalanced parentheses, backreferences and lookarounds are matched literally.

@@ -3,6 +3,8 @@
 // The search suggestions' matching, apart from their drawing: which unit names the typed text begins a word
 // in. The scan of the names is spread over frames so that no pattern and no name can hold a frame up.
 
+#include "model/Utf8.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +27,6 @@ struct UnitName {
 // start of a name, and the slow matcher RE2 falls back to for some patterns needs about a millisecond for
 // this many bytes.
 constexpr size_t SUGGESTION_MATCH_BYTES = 1024;
-
-// The longest start of the text of at most maxBytes that does not split a UTF-8 sequence.
-std::string_view utf8Prefix(std::string_view text, size_t maxBytes);
 
 // The pattern for the typed text: a word start, then the typed text with its pattern meaning, or literally
 // when it is not a pattern on its own. Null only for text that cannot be matched at all (not UTF-8).

@@ -1,7 +1,8 @@
 #include "report/PdfDocument.h"
 
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 namespace {
@@ -11,9 +12,6 @@ std::string reasonFor(HPDF_STATUS code, HPDF_STATUS detail) {
     case HPDF_FILE_OPEN_ERROR:
     case HPDF_FILE_IO_ERROR:
         return detail != HPDF_OK ? std::generic_category().message(static_cast<int>(detail)) : std::string();
-    case HPDF_INVALID_PNG_IMAGE:
-    case HPDF_LIBPNG_ERROR:
-        return "not a valid PNG image";
     case HPDF_FAILD_TO_ALLOC_MEM:
         return "out of memory";
     default:
@@ -98,13 +96,25 @@ EncodingCodes PdfDocument::encodingCodes(const char* encoding) {
     return codes;
 }
 
-PdfImage PdfDocument::loadPng(const std::string& path) {
-    const std::string action = "cannot load " + path;
-    HPDF_Image handle = checkHandle(HPDF_LoadPngImageFromFile(doc, path.c_str()), action);
-    PdfImage image{handle, static_cast<float>(HPDF_Image_GetWidth(handle)),
-                   static_cast<float>(HPDF_Image_GetHeight(handle))};
-    check(HPDF_OK, action);
-    return image;
+PdfImage PdfDocument::loadImage(const RgbImage& pixels) {
+    const std::string action = "cannot load an image";
+    const auto width = static_cast<HPDF_UINT>(pixels.width);
+    const auto height = static_cast<HPDF_UINT>(pixels.height);
+    const size_t count = static_cast<size_t>(width) * height;
+    // libharu reads as many bytes as the size says, whatever the buffer holds.
+    if (pixels.width <= 0 || pixels.height <= 0 || pixels.rgb.size() != count * 3 ||
+        (!pixels.alpha.empty() && pixels.alpha.size() != count)) {
+        throw PdfError(HPDF_INVALID_IMAGE, HPDF_OK, action + ": the pixels do not match the size");
+    }
+    HPDF_Image image = checkHandle(
+        HPDF_LoadRawImageFromMem(doc, pixels.rgb.data(), width, height, HPDF_CS_DEVICE_RGB, 8), action);
+    if (!pixels.alpha.empty()) {
+        HPDF_Image mask = checkHandle(
+            HPDF_LoadRawImageFromMem(doc, pixels.alpha.data(), width, height, HPDF_CS_DEVICE_GRAY, 8),
+            action);
+        check(HPDF_Image_AddSMask(image, mask), action);
+    }
+    return PdfImage{image, static_cast<float>(pixels.width), static_cast<float>(pixels.height)};
 }
 
 void PdfDocument::startPage(float width, float height) {
@@ -164,15 +174,7 @@ void PdfDocument::textStart(float x, float y) {
 }
 
 void PdfDocument::showText(const std::string& encoded) {
-    // libharu refuses a longer string outright. Each piece continues where the previous one ended, so a
-    // longer text still reads as one line.
-    const size_t pieceLength = HPDF_LIMIT_MAX_STRING_LEN;
-    size_t start = 0;
-    do {
-        const std::string piece = encoded.substr(start, pieceLength);
-        check(HPDF_Page_ShowText(page, piece.c_str()), "cannot show text");
-        start += pieceLength;
-    } while (start < encoded.size());
+    check(HPDF_Page_ShowText(page, encoded.c_str()), "cannot show text");
 }
 
 void PdfDocument::translateLine(float dx, float dy) {
@@ -183,30 +185,39 @@ void PdfDocument::textEnd() {
     check(HPDF_Page_EndText(page), "cannot close a text object");
 }
 
+int PdfDocument::characterWidth(const PdfFont& font, char32_t character) {
+    // libharu measures characters of the Basic Multilingual Plane only; no standard font goes beyond it.
+    const HPDF_INT width = character <= 0xFFFF
+                               ? HPDF_Font_GetUnicodeWidth(font.handle, static_cast<HPDF_UNICODE>(character))
+                               : 0;
+    check(HPDF_OK, "cannot measure a character");
+    return width;
+}
+
 double PdfDocument::fontHeight(const PdfFont& font) {
     HPDF_Box box = HPDF_Font_GetBBox(font.handle);
     check(HPDF_OK, "cannot read the font height");
     return (static_cast<double>(box.top) - box.bottom) / 1000.0 * font.size;
 }
 
-void PdfDocument::save(const std::string& path) {
+void PdfDocument::save(int fileDescriptor, const std::string& name) {
     // libharu does not check its own file writes (a full disk gives a cut-off file and success), so the
-    // document is built in memory and written here, with libharu's file error codes and errno as detail.
-    const std::string action = "cannot write " + path;
+    // document is built in memory and written here, with libharu's file error code and errno as detail.
+    const std::string action = "cannot write " + name;
     check(HPDF_SaveToStream(doc), action);
     HPDF_UINT32 size = HPDF_GetStreamSize(doc);
     std::vector<HPDF_BYTE> contents(size);
     check(HPDF_GetContents(doc, contents.data(), &size), action);
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        throw PdfError(HPDF_FILE_OPEN_ERROR, static_cast<HPDF_STATUS>(errno), action);
-    }
-    const bool complete = std::fwrite(contents.data(), 1, size, file) == size;
-    const int writeError = errno;
-    // Closing flushes what is still buffered, so it can fail too.
-    const bool closed = std::fclose(file) == 0;
-    if (!complete || !closed) {
-        throw PdfError(HPDF_FILE_IO_ERROR, static_cast<HPDF_STATUS>(complete ? errno : writeError), action);
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t step = ::write(fileDescriptor, contents.data() + written, size - written);
+        if (step < 0 && errno == EINTR) {
+            continue;
+        }
+        if (step <= 0) {
+            throw PdfError(HPDF_FILE_IO_ERROR, static_cast<HPDF_STATUS>(step < 0 ? errno : ENOSPC), action);
+        }
+        written += static_cast<size_t>(step);
     }
 }

@@ -3,6 +3,8 @@
 // A thin layer over libharu: every failed library call becomes a PdfError that carries the library's
 // error code, its detail code and a message saying what could not be done.
 
+#include "report/RgbImage.h"
+
 #include <hpdf.h>
 
 #include <array>
@@ -50,7 +52,8 @@ class PdfDocument {
     // One of the fourteen standard fonts, e.g. "Helvetica", with a libharu encoding name, e.g. "CP1252".
     PdfFont loadStandardFont(const char* name, float size, const char* encoding);
     EncodingCodes encodingCodes(const char* encoding);
-    PdfImage loadPng(const std::string& path);
+    // Pixels with alpha get it as a soft mask.
+    PdfImage loadImage(const RgbImage& pixels);
 
     void startPage(float width, float height);
     void endPage();
@@ -74,12 +77,17 @@ class PdfDocument {
     void translateLine(float dx, float dy);
     void textEnd();
 
+    // The font's advance for the character in thousandths of its size; the font's default advance for a
+    // character it has no glyph for.
+    int characterWidth(const PdfFont& font, char32_t character);
+
     // The height of the font's bounding box at the font's size: the distance between lines at which no
     // glyph of one line reaches into the next (23.12 for Helvetica at 20).
     double fontHeight(const PdfFont& font);
 
-    // Writes the document to path; a write cut short (a full disk) is a failure like any other.
-    void save(const std::string& path);
+    // Writes the document through a file opened for writing; name is the file as errors call it. A write
+    // cut short (a full disk) is a failure like any other.
+    void save(int fileDescriptor, const std::string& name);
 
   private:
     void check(HPDF_STATUS status, const std::string& action);

@@ -2,19 +2,13 @@
 
 // Text for the standard PDF fonts, which show one byte per character through a single-byte encoding.
 
+#include "model/Utf8.h"
 #include "report/PdfDocument.h"
 
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
-
-// The characters of UTF-8 text. Each maximal run of bytes that does not form a character (a stray
-// continuation byte, a cut-off or overlong sequence, a surrogate, a value past U+10FFFF) becomes one
-// REPLACEMENT_CHARACTER.
-std::u32string decodeUtf8(std::string_view text);
 
 class SingleByteEncoding {
   public:

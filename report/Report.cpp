@@ -1,42 +1,41 @@
 #include "report/Report.h"
 
-#include "model/UnitFields.h"
+#include "report/LogoImage.h"
 #include "report/PdfDocument.h"
-#include "report/PdfText.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <system_error>
-#include <vector>
 
 namespace {
 
-constexpr float PAGE_WIDTH = 597.6f;
-constexpr float PAGE_HEIGHT = 848.68f;
 constexpr float FILL_ALPHA = 0.1f;
-constexpr const char* FONT_NAME = "Helvetica";
-constexpr float FONT_SIZE = 20.0f;
-// Latin first, so text that both can show (plain ASCII) keeps the encoding readers expect; Cyrillic
-// names need the second.
-constexpr std::array<const char*, 2> FONT_ENCODINGS = {"CP1252", "CP1251"};
 
 // Draws report pages with Helvetica 20 in whichever encoding shows each text best; the font of an
 // encoding is loaded when a text first needs it.
 class ReportWriter {
   public:
-    explicit ReportWriter(PdfDocument& document) : document(document) {
-        encodings.reserve(FONT_ENCODINGS.size());
-        for (const char* name : FONT_ENCODINGS) {
-            encodings.emplace_back(document.encodingCodes(name));
-        }
-        for (const SingleByteEncoding& encoding : encodings) {
-            encodingChoices.push_back(&encoding);
-        }
-        loadFont(0);
-    }
+    explicit ReportWriter(PdfDocument& document)
+        : document(document), fonts{loadFont(0)}, lineFitter(pageLineFitter(document, fonts[0])) {}
 
-    void loadLogo(const std::string& path) { logo = document.loadPng(path); }
+    // Returns why the pages go without the logo, or an empty text when it is drawn.
+    std::string loadLogo(const std::filesystem::path& path) {
+        LogoReading reading = readLogo(path);
+        if (!reading.image) {
+            return reading.problem;
+        }
+        try {
+            logo = document.loadImage(*reading.image);
+        } catch (const PdfError& error) {
+            return error.what();
+        }
+        return std::string();
+    }
 
     void writeBlankPage() {
         document.startPage(PAGE_WIDTH, PAGE_HEIGHT);
@@ -47,18 +46,20 @@ class ReportWriter {
         const UnitReportTexts texts = unitReportTexts(unit);
         document.startPage(PAGE_WIDTH, PAGE_HEIGHT);
         document.setFillAlpha(FILL_ALPHA);
-        document.drawImage(logo, 0.0f, 0.0f);
+        if (logo) {
+            document.drawImage(*logo, 0.0f, 0.0f);
+        }
         useFont(0);
 
         document.moveTo(10.0f, 780.0f);
         document.lineTo(590.0f, 780.0f);
         document.stroke();
 
-        document.textStart(50.0f, 790.0f);
+        document.textStart(TEXT_LEFT, 790.0f);
         showText(texts.title);
         document.textEnd();
 
-        document.textStart(50.0f, 760.0f);
+        document.textStart(TEXT_LEFT, 760.0f);
         showText(texts.lines[0]);
         for (size_t line = 1; line < texts.lines.size(); ++line) {
             document.translateLine(0.0f, -lineHeight());
@@ -71,66 +72,104 @@ class ReportWriter {
     }
 
   private:
-    void loadFont(size_t encoding) {
-        fonts[encoding] = document.loadStandardFont(FONT_NAME, FONT_SIZE, FONT_ENCODINGS[encoding]);
+    PdfFont loadFont(size_t encoding) {
+        return document.loadStandardFont(FONT_NAME, FONT_SIZE, FONT_ENCODINGS[encoding]);
     }
 
     void useFont(size_t encoding) {
         if (fonts[encoding].handle == nullptr) {
-            loadFont(encoding);
+            fonts[encoding] = loadFont(encoding);
         }
         document.setTextFont(fonts[encoding]);
         currentFont = encoding;
     }
 
     void showText(const std::string& utf8) {
-        const std::u32string text = decodeUtf8(utf8);
-        const size_t encoding = bestEncoding(text, encodingChoices);
-        if (encoding != currentFont) {
-            useFont(encoding);
+        const FittedLine line = lineFitter.fit(utf8);
+        if (line.encoding != currentFont) {
+            useFont(line.encoding);
         }
-        document.showText(encodings[encoding].encode(text));
+        document.showText(line.encoded);
     }
 
     float lineHeight() { return static_cast<float>(document.fontHeight(fonts[0])); }
 
     PdfDocument& document;
-    std::vector<SingleByteEncoding> encodings;
-    std::vector<const SingleByteEncoding*> encodingChoices;
     std::array<PdfFont, FONT_ENCODINGS.size()> fonts;
+    LineFitter lineFitter;
     size_t currentFont = 0;
-    PdfImage logo;
+    std::optional<PdfImage> logo;
 };
 
-std::filesystem::path temporaryReportPath(const std::filesystem::path& report) {
-    std::filesystem::path temporary = report;
-    temporary += "." + std::to_string(::getpid()) + ".tmp";
-    return temporary;
-}
+// The new report's file until it is complete. It is created under a fresh name that nothing else can
+// have chosen (O_EXCL), so a file or symbolic link planted in the folder is never opened, and it is
+// removed again unless it replaced the report.
+class TemporaryReport {
+  public:
+    explicit TemporaryReport(const std::filesystem::path& report) : reportName(report.string()) {
+        std::string pattern = reportName + ".XXXXXX";
+        descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (descriptor < 0) {
+            throw PdfError(HPDF_FILE_OPEN_ERROR, static_cast<HPDF_STATUS>(errno),
+                           "cannot write " + reportName);
+        }
+        path = pattern;
+        // mkstemp makes the file private; the report gets the permissions any new file of the user gets.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(descriptor, 0666 & ~mask);
+    }
+    TemporaryReport(const TemporaryReport&) = delete;
+    TemporaryReport& operator=(const TemporaryReport&) = delete;
+    ~TemporaryReport() {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        if (!renamed) {
+            // unlink rather than remove: only a file of ours may go, never a folder of the same name.
+            ::unlink(path.c_str());
+        }
+    }
 
-int writeReport(const Selection& selection, const ReportFiles& files,
-                const std::filesystem::path& temporary) {
+    int fileDescriptor() const { return descriptor; }
+
+    // Closes the file and puts it in the report's place.
+    void replace(const std::filesystem::path& report) {
+        const int closing = descriptor;
+        descriptor = -1;
+        // Closing can report a write that failed late (on a network file system, say).
+        if (::close(closing) != 0) {
+            throw PdfError(HPDF_FILE_IO_ERROR, static_cast<HPDF_STATUS>(errno), "cannot write " + reportName);
+        }
+        std::error_code renameError;
+        std::filesystem::rename(path, report, renameError);
+        if (renameError) {
+            throw std::runtime_error("cannot replace " + reportName + ": " + renameError.message());
+        }
+        renamed = true;
+    }
+
+  private:
+    std::string reportName;
+    std::filesystem::path path;
+    int descriptor = -1;
+    bool renamed = false;
+};
+
+void writeReport(const Selection& selection, const ReportFiles& files, ReportResult& result) {
     PdfDocument document;
     ReportWriter writer(document);
-    writer.loadLogo(files.logo.string());
+    result.logoProblem = writer.loadLogo(files.logo);
     if (selection.empty()) {
         writer.writeBlankPage();
     }
     for (const Node* unit : selection) {
         writer.writeUnitPage(*unit);
     }
-    try {
-        document.save(temporary.string());
-    } catch (const PdfError& error) {
-        // The temporary name means nothing to the user; the report is what could not be written.
-        throw PdfError(error.code(), error.detail(), "cannot write " + files.report.string());
-    }
-    std::error_code renameError;
-    std::filesystem::rename(temporary, files.report, renameError);
-    if (renameError) {
-        throw std::runtime_error("cannot replace " + files.report.string() + ": " + renameError.message());
-    }
-    return document.pageCount();
+    TemporaryReport temporary(files.report);
+    document.save(temporary.fileDescriptor(), files.report.string());
+    temporary.replace(files.report);
+    result.pageCount = document.pageCount();
 }
 
 std::string hexCode(unsigned long code) {
@@ -141,25 +180,11 @@ std::string hexCode(unsigned long code) {
 
 } // namespace
 
-UnitReportTexts unitReportTexts(const Node& unit) {
-    const UnitFieldTexts fields = unitFieldTexts(unit, DollarSign::Append);
-    const std::string& staff = fields[UnitField::Staff];
-    return UnitReportTexts{
-        fields[UnitField::Name],
-        {"Director: " + fields[UnitField::Head], "Head Organization: " + fields[UnitField::HeadOrganization],
-         "Number of staff: " + (staff.empty() ? staff : staff + " members"),
-         "Annual Budget: " + fields[UnitField::Budget], "Expenses: " + fields[UnitField::Expenses],
-         "Income: " + fields[UnitField::Income], "Loss: " + fields[UnitField::Loss],
-         "Description: " + fields[UnitField::Description],
-         "Key Achievements: " + fields[UnitField::KeyAchievements]}};
-}
-
 ReportResult exportReport(const Selection& selection, const ReportFiles& files) {
     ReportResult result;
     result.reportName = files.report.string();
-    const std::filesystem::path temporary = temporaryReportPath(files.report);
     try {
-        result.pageCount = writeReport(selection, files, temporary);
+        writeReport(selection, files, result);
         result.written = true;
     } catch (const PdfError& error) {
         result.message = error.what();
@@ -169,14 +194,16 @@ ReportResult exportReport(const Selection& selection, const ReportFiles& files) 
         result.message = error.what();
     }
     if (!result.written) {
-        // unlink rather than remove: only a file of ours may go, never a folder of the same name.
-        ::unlink(temporary.c_str());
+        result.logoProblem.clear();
     }
     return result;
 }
 
 std::string reportStatusText(const ReportResult& result) {
     if (result.written) {
+        if (!result.logoProblem.empty()) {
+            return "Report written without the logo: " + result.logoProblem;
+        }
         return "Report written: " + result.reportName + " (" + std::to_string(result.pageCount) +
                (result.pageCount == 1 ? " page)" : " pages)");
     }

@@ -3,8 +3,8 @@
 // The PDF report of the selected units: one page per unit, in selection order.
 
 #include "model/Selection.h"
+#include "report/PageText.h"
 
-#include <array>
 #include <filesystem>
 #include <string>
 
@@ -22,19 +22,15 @@ struct ReportResult {
     std::string message;
     unsigned long errorCode = 0;
     unsigned long errorDetail = 0;
+    // Why a written report has no logo; empty when the logo was drawn.
+    std::string logoProblem;
 };
-
-// The title and the nine data lines of a unit's page, as UTF-8 text.
-struct UnitReportTexts {
-    std::string title;
-    std::array<std::string, 9> lines;
-};
-
-UnitReportTexts unitReportTexts(const Node& unit);
 
 // Writes the report beside the previous one and replaces it only when complete, so a failed export
-// leaves the previous report as it was. Never throws: a failure comes back in the result.
+// leaves the previous report as it was. A logo that cannot be used leaves the pages without it. Never
+// throws: a failure comes back in the result.
 ReportResult exportReport(const Selection& selection, const ReportFiles& files = {});
 
-// "Report written: report.pdf (3 pages)" or "Report failed: <message> (error 0x1017, detail 2)".
+// "Report written: report.pdf (3 pages)", "Report written without the logo: <why>" or
+// "Report failed: <message> (error 0x1017, detail 2)".
 std::string reportStatusText(const ReportResult& result);

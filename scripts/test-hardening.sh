@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The same tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
-# a minute of fuzzing for each data-file reader, and a start-up and shutdown under valgrind.
+# a minute of fuzzing for each data-file reader and for the report's text path, and a start-up and shutdown
+# under valgrind.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"

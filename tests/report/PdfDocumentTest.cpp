@@ -1,9 +1,11 @@
 #include "report/PdfDocument.h"
 
 #include "PdfReadback.h"
-#include "TinyLogoPng.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -20,44 +22,41 @@ template <typename Action> PdfError thrownBy(Action action) {
     return PdfError(HPDF_OK, HPDF_OK, "");
 }
 
-TEST(PdfDocumentTest, FileErrorsCarryTheLibraryCodesAndTheSystemReason) {
+TEST(PdfDocumentTest, WriteErrorsCarryTheLibraryCodesAndTheSystemReason) {
     TemporaryFolder folder;
-    const std::string missingLogo = (folder.path / "logo.png").string();
-    const std::string unreachablePdf = (folder.path / "missing" / "out.pdf").string();
+    const std::filesystem::path pdf = folder.path / "out.pdf";
+    std::ofstream(pdf) << "";
     PdfDocument document;
-
-    PdfError missing = thrownBy([&] { document.loadPng(missingLogo); });
-    EXPECT_EQ(missing.code(), HPDF_FILE_OPEN_ERROR);
-    EXPECT_EQ(missing.detail(), static_cast<HPDF_STATUS>(ENOENT));
-    EXPECT_STREQ(missing.what(), ("cannot load " + missingLogo + ": No such file or directory").c_str());
-
     document.startPage(100.0f, 100.0f);
     document.endPage();
-    PdfError unwritable = thrownBy([&] { document.save(unreachablePdf); });
-    EXPECT_EQ(unwritable.code(), HPDF_FILE_OPEN_ERROR);
-    EXPECT_STREQ(unwritable.what(),
-                 ("cannot write " + unreachablePdf + ": No such file or directory").c_str());
+
+    const int readOnly = open(pdf.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    PdfError unwritable = thrownBy([&] { document.save(readOnly, "out.pdf"); });
+    close(readOnly);
+    EXPECT_EQ(unwritable.code(), HPDF_FILE_IO_ERROR);
+    EXPECT_EQ(unwritable.detail(), static_cast<HPDF_STATUS>(EBADF));
+    EXPECT_STREQ(unwritable.what(), "cannot write out.pdf: Bad file descriptor");
 }
 
-TEST(PdfDocumentTest, ImageThatIsNotAPngIsRejected) {
-    TemporaryFolder folder;
-    const std::filesystem::path fake = folder.path / "logo.png";
-    std::ofstream(fake) << "GIF89a, not a PNG at all";
+TEST(PdfDocumentTest, ImagesKeepTheirPixelSizeAndRefuseMismatchedPixels) {
     PdfDocument document;
+    RgbImage opaque{3, 2, std::vector<uint8_t>(18, 0x80), {}};
+    PdfImage image = document.loadImage(opaque);
+    EXPECT_EQ(image.width, 3.0f);
+    EXPECT_EQ(image.height, 2.0f);
 
-    PdfError error = thrownBy([&] { document.loadPng(fake.string()); });
-    EXPECT_NE(error.code(), HPDF_OK);
-    EXPECT_STREQ(error.what(), ("cannot load " + fake.string() + ": not a valid PNG image").c_str());
-}
+    RgbImage translucent = opaque;
+    translucent.alpha.assign(6, 0x40);
+    EXPECT_EQ(document.loadImage(translucent).width, 3.0f);
 
-TEST(PdfDocumentTest, LoadedPngKeepsItsPixelSize) {
-    TemporaryFolder folder;
-    writeTinyLogo(folder.path / "logo.png");
-    PdfDocument document;
-
-    PdfImage logo = document.loadPng((folder.path / "logo.png").string());
-    EXPECT_EQ(logo.width, TINY_LOGO_WIDTH);
-    EXPECT_EQ(logo.height, TINY_LOGO_HEIGHT);
+    RgbImage shortOfColour = opaque;
+    shortOfColour.rgb.pop_back();
+    RgbImage shortOfAlpha = translucent;
+    shortOfAlpha.alpha.pop_back();
+    for (const RgbImage& broken : {shortOfColour, shortOfAlpha, RgbImage{}}) {
+        EXPECT_EQ(thrownBy([&] { document.loadImage(broken); }).code(), HPDF_INVALID_IMAGE);
+    }
 }
 
 TEST(PdfDocumentTest, CallsOutOfOrderFailInsteadOfWritingABrokenPage) {
@@ -83,6 +82,18 @@ TEST(PdfDocumentTest, UnknownFontOrEncodingFails) {
     EXPECT_EQ(thrownBy([&] { document.loadStandardFont("Comic", 20.0f, "CP1252"); }).code(),
               HPDF_INVALID_FONT_NAME);
     EXPECT_EQ(thrownBy([&] { document.encodingCodes("CP9999"); }).code(), HPDF_INVALID_ENCODING_NAME);
+}
+
+TEST(PdfDocumentTest, CharacterWidthsAreHelveticasMetrics) {
+    PdfDocument document;
+    PdfFont font = document.loadStandardFont("Helvetica", 20.0f, "CP1252");
+    EXPECT_EQ(document.characterWidth(font, U'W'), 944);
+    EXPECT_EQ(document.characterWidth(font, U'i'), 222);
+    EXPECT_EQ(document.characterWidth(font, U'\u00E9'), 556);
+    // Helvetica has no Cyrillic glyphs: libharu gives them the font's default advance, and so does the
+    // file it writes, which is where a reader places the next character.
+    EXPECT_EQ(document.characterWidth(font, U'\u0416'), document.characterWidth(font, U'\u0410'));
+    EXPECT_EQ(document.characterWidth(font, U'\U0001F600'), 0);
 }
 
 TEST(PdfDocumentTest, HelveticaHeightIsItsBoundingBoxAtTheFontSize) {

@@ -85,6 +85,8 @@ struct TextLine {
     double x;
     double baseline;
     std::string text;
+    // Where the last word ends.
+    double right;
 };
 
 // poppler's word boxes span the font's ascent and descent around the baseline; Helvetica's descent is
@@ -107,7 +109,7 @@ inline std::string withoutEntities(std::string text) {
 inline std::vector<std::vector<TextLine>> pdfTextLines(const std::filesystem::path& pdf, double fontSize) {
     const std::string html = commandOutput("pdftotext -bbox " + quoted(pdf) + " - 2>/dev/null");
     const std::regex element(
-        R"re(<page width="[0-9.]+" height="([0-9.]+)">|<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
+        R"re(<page width="[0-9.]+" height="([0-9.]+)">|<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     std::vector<std::vector<TextLine>> pages;
     double pageHeight = 0.0;
     for (std::sregex_iterator match(html.begin(), html.end(), element), end; match != end; ++match) {
@@ -117,13 +119,15 @@ inline std::vector<std::vector<TextLine>> pdfTextLines(const std::filesystem::pa
             continue;
         }
         const double x = std::stod((*match)[2]);
-        const double baseline = pageHeight - std::stod((*match)[3]) + HELVETICA_DESCENT * fontSize;
-        const std::string word = withoutEntities((*match)[4]);
+        const double right = std::stod((*match)[3]);
+        const double baseline = pageHeight - std::stod((*match)[4]) + HELVETICA_DESCENT * fontSize;
+        const std::string word = withoutEntities((*match)[5]);
         std::vector<TextLine>& lines = pages.back();
         if (!lines.empty() && std::abs(lines.back().baseline - baseline) < 0.01) {
             lines.back().text += " " + word;
+            lines.back().right = right;
         } else {
-            lines.push_back({x, baseline, word});
+            lines.push_back({x, baseline, word, right});
         }
     }
     return pages;

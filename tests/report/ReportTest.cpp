@@ -1,6 +1,7 @@
 #include "report/Report.h"
 
 #include "PdfReadback.h"
+#include "PngFixtures.h"
 #include "ReportUnits.h"
 #include "TinyLogoPng.h"
 
@@ -9,6 +10,7 @@
 
 #include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -98,13 +100,15 @@ TEST(ReportStatusTextTest, SaysWhatHappened) {
         const char* text;
     };
     const Case cases[] = {
-        {{true, 3, "report.pdf", "", 0, 0}, "Report written: report.pdf (3 pages)"},
-        {{true, 1, "report.pdf", "", 0, 0}, "Report written: report.pdf (1 page)"},
-        {{false, 0, "report.pdf", "cannot load logo.png: No such file or directory", 0x1017, 2},
-         "Report failed: cannot load logo.png: No such file or directory (error 0x1017, detail 2)"},
-        {{false, 0, "report.pdf", "cannot load logo.png: not a valid PNG image", 0x103B, 0},
-         "Report failed: cannot load logo.png: not a valid PNG image (error 0x103B)"},
-        {{false, 0, "report.pdf", "cannot replace report.pdf: Is a directory", 0, 0},
+        {{true, 3, "report.pdf", "", 0, 0, ""}, "Report written: report.pdf (3 pages)"},
+        {{true, 1, "report.pdf", "", 0, 0, ""}, "Report written: report.pdf (1 page)"},
+        {{true, 2, "report.pdf", "", 0, 0, "logo.png is damaged: bad checksum in its IDAT chunk"},
+         "Report written without the logo: logo.png is damaged: bad checksum in its IDAT chunk"},
+        {{false, 0, "report.pdf", "cannot write report.pdf: Permission denied", 0x1017, 13, ""},
+         "Report failed: cannot write report.pdf: Permission denied (error 0x1017, detail 13)"},
+        {{false, 0, "report.pdf", "cannot show text", 0x1051, 0, ""},
+         "Report failed: cannot show text (error 0x1051)"},
+        {{false, 0, "report.pdf", "cannot replace report.pdf: Is a directory", 0, 0, ""},
          "Report failed: cannot replace report.pdf: Is a directory"},
     };
     for (const Case& c : cases) {
@@ -326,10 +330,6 @@ TEST_F(ReportTest, FailedExportKeepsThePreviousReportAndSaysWhy) {
         bool cutWritesShort = false;
     };
     const Case cases[] = {
-        {"missing logo", [&] { std::filesystem::remove(files.logo); }, HPDF_FILE_OPEN_ERROR, ENOENT,
-         "cannot load " + files.logo.string() + ": No such file or directory"},
-        {"logo that is not a PNG", [&] { std::ofstream(files.logo) << "not an image"; }, HPDF_OK, 0,
-         "cannot load " + files.logo.string() + ": not a valid PNG image"},
         {"folder that cannot be written", [&] { std::filesystem::permissions(folder.path, readOnlyFolder); },
          HPDF_FILE_OPEN_ERROR, EACCES, "cannot write " + files.report.string() + ": Permission denied"},
         {"disk full while writing", [] {}, HPDF_FILE_IO_ERROR, EFBIG,
@@ -362,12 +362,8 @@ TEST_F(ReportTest, FailedExportKeepsThePreviousReportAndSaysWhy) {
 
         EXPECT_FALSE(result.written);
         EXPECT_EQ(result.message, c.message);
-        if (c.code != HPDF_OK) {
-            EXPECT_EQ(result.errorCode, c.code);
-            EXPECT_EQ(result.errorDetail, c.detail);
-        } else {
-            EXPECT_NE(result.errorCode, 0u);
-        }
+        EXPECT_EQ(result.errorCode, c.code);
+        EXPECT_EQ(result.errorDetail, c.detail);
         EXPECT_EQ(reportStatusText(result).rfind("Report failed: " + c.message + " (error 0x", 0), 0u);
         EXPECT_EQ(fileBytes(files.report), previous);
         std::set<std::string> namesAfter = fileNames(folder.path);
@@ -387,6 +383,148 @@ TEST_F(ReportTest, ReportPathTakenByAFolderFailsWithoutLeavingTheTemporaryFile) 
               "Report failed: cannot replace " + files.report.string() + ": Is a directory");
     EXPECT_EQ(fileNames(folder.path), (std::set<std::string>{"logo.png", "report.pdf"}));
     EXPECT_TRUE(std::filesystem::exists(files.report / "keep"));
+}
+
+// The first page's corner pixel that the logo covers: white when there is no logo.
+Pixel logoCorner(const std::filesystem::path& report, const std::filesystem::path& folder, int column = 5) {
+    RenderedPage page(report, 1, folder);
+    return page.at(column, page.height - 5);
+}
+
+TEST_F(ReportTest, LogoThatCannotBeUsedLeavesThePagesWithoutItAndSaysWhy) {
+    const std::string logo = files.logo.string();
+    const std::string tiny(reinterpret_cast<const char*>(TINY_LOGO_PNG), sizeof TINY_LOGO_PNG);
+    std::string badChecksum = tiny;
+    badChecksum[sizeof TINY_LOGO_PNG - 13] ^= 0x01;
+    const std::string oversized =
+        pngFile({pngHeader(16000, 16000, 2, false), pngChunk("IDAT", zlibCompressed(std::string(64, '\0'))),
+                 pngChunk("IEND", "")});
+    struct Case {
+        const char* what;
+        std::optional<std::string> bytes;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, "cannot read " + logo + ": No such file or directory"},
+        {"40 damaged bytes", tiny.substr(0, 40), logo + " is damaged: it ends inside a chunk"},
+        {"bad checksum in the image data", badChecksum, logo + " is damaged: bad checksum in its IDAT chunk"},
+        {"16000 x 16000 pixels", oversized, logo + " is 16000 x 16000 pixels, more than 4096 x 4096"},
+        {"not a PNG", std::string("not an image"), logo + " is not a PNG image"},
+    };
+    selection.append(&records.add(unitNamed("Alpha")));
+    selection.append(&records.add(unitNamed("Beta")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(files.logo);
+        if (c.bytes) {
+            std::ofstream(files.logo, std::ios::binary) << *c.bytes;
+        }
+        const ReportResult result = exportSelection();
+        EXPECT_EQ(result.pageCount, 2);
+        EXPECT_EQ(result.logoProblem, c.problem);
+        EXPECT_EQ(reportStatusText(result), "Report written without the logo: " + c.problem);
+        EXPECT_EQ(pageTitles(), (std::vector<std::string>{"Alpha", "Beta"}));
+        EXPECT_EQ(logoCorner(files.report, folder.path).green, 255) << "no logo";
+    }
+}
+
+TEST_F(ReportTest, InterlacedLogoKeepsItsTransparency) {
+    // Blue on the left half, fully transparent on the right half.
+    const auto halfBlue = [](int column, int) {
+        return column < TINY_LOGO_WIDTH / 2 ? Rgba{0, 0, 255, 255} : Rgba{0, 0, 0, 0};
+    };
+    std::ofstream(files.logo, std::ios::binary) << rgbaPng(TINY_LOGO_WIDTH, TINY_LOGO_HEIGHT, halfBlue, true);
+    selection.append(&records.add(unitNamed("Alpha")));
+    const ReportResult result = exportSelection();
+    EXPECT_EQ(reportStatusText(result), "Report written: " + files.report.string() + " (1 page)");
+
+    // Blue at fill alpha 0.1 over white; the transparent half leaves the page white.
+    const Pixel blue = logoCorner(files.report, folder.path, 5);
+    EXPECT_NEAR(blue.red, 230, 3);
+    EXPECT_EQ(blue.blue, 255);
+    const Pixel clear = logoCorner(files.report, folder.path, TINY_LOGO_WIDTH - 5);
+    EXPECT_EQ(clear.red, 255);
+    EXPECT_EQ(clear.green, 255);
+}
+
+TEST_F(ReportTest, LongTextsAreCutWhereTheyLeaveThePage) {
+    // The parent's name is repeated on the child's page; every text is far wider than the page.
+    std::string cyrillic;
+    while (cyrillic.size() < 1024 * 1024) {
+        cyrillic += "Ж";
+    }
+    Node& parent = records.add(unitNamed(std::string(5 * 1024 * 1024, 'i')));
+    UnitDetails details = unitNamed(std::string(64 * 1024, 'W'));
+    details.head = cyrillic;
+    details.description = std::string(100000, ' ') + "hidden";
+    details.keyAchievements = "Ångström " + std::string(70000, 'm');
+    selection.append(&records.add(details, &parent));
+    exportSelection();
+
+    const std::vector<TextLine> lines = pdfTextLines(files.report, FONT_SIZE).at(0);
+    ASSERT_EQ(lines.size(), 10u);
+    const double widestGlyph = 1.015 * FONT_SIZE;
+    for (const TextLine& line : lines) {
+        if (line.text.size() < 40) {
+            continue;
+        }
+        EXPECT_LE(line.right, 597.6 + 0.01) << line.text.substr(0, 40);
+        EXPECT_GT(line.right, 597.6 - widestGlyph) << "cut no earlier than the page's edge";
+    }
+    // Helvetica's W is 0.944 of the font size wide: 29 of them fit in the 547.6 points after x 50.
+    EXPECT_EQ(lines[0].text, std::string(29, 'W'));
+    EXPECT_EQ(lines[1].text.rfind("Director: ЖЖЖ", 0), 0u) << "a whole character ends the cut";
+    EXPECT_EQ(lines[2].text.rfind("Head Organization: iiii", 0), 0u);
+    EXPECT_EQ(lines[8].text, "Description:") << "what follows the spaces is far beyond the page";
+    EXPECT_EQ(lines[9].text.rfind("Key Achievements: Ångström mmm", 0), 0u);
+}
+
+// A file outside the report's folder that a planted link points at.
+class PlantedLinkTarget {
+  public:
+    PlantedLinkTarget() { std::ofstream(path) << contents; }
+    bool untouched() const { return fileBytes(path) == contents; }
+
+    TemporaryFolder elsewhere;
+    std::filesystem::path path = elsewhere.path / "precious.txt";
+    const std::string contents = "not to be overwritten";
+};
+
+TEST_F(ReportTest, PlantedSymbolicLinksAreNeverFollowed) {
+    selection.append(&records.add(unitNamed("Alpha")));
+    PlantedLinkTarget target;
+    const std::filesystem::path missingTarget = target.elsewhere.path / "created.txt";
+    // The name the temporary file once had, and other names a writer might be expected to choose.
+    const std::string pid = std::to_string(getpid());
+    const std::vector<std::string> plantedNames = {"report.pdf." + pid + ".tmp", "report.pdf.tmp",
+                                                   "report.pdf~", ".report.pdf", "report.pdf." + pid};
+    for (const std::string& name : plantedNames) {
+        std::filesystem::create_symlink(target.path, folder.path / name);
+    }
+    std::filesystem::create_symlink(missingTarget, folder.path / "report.pdf.part");
+    // A link at the report's own name is replaced, not written through.
+    std::filesystem::create_symlink(target.path, files.report);
+
+    exportSelection();
+    EXPECT_TRUE(target.untouched());
+    EXPECT_FALSE(std::filesystem::exists(missingTarget));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(files.report)));
+    EXPECT_EQ(pageTitles(), std::vector<std::string>{"Alpha"});
+    for (const std::string& name : plantedNames) {
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.path / name)) << name;
+    }
+    std::set<std::string> expectedNames(plantedNames.begin(), plantedNames.end());
+    expectedNames.insert({"logo.png", "report.pdf", "report.pdf.part"});
+    EXPECT_EQ(fileNames(folder.path), expectedNames) << "no temporary file is left behind";
+}
+
+TEST_F(ReportTest, ReportGetsThePermissionsOfANewFile) {
+    const mode_t previousMask = umask(022);
+    exportSelection();
+    umask(previousMask);
+    const auto permissions = std::filesystem::status(files.report).permissions();
+    using std::filesystem::perms;
+    EXPECT_EQ(permissions, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
 }
 
 } // namespace
