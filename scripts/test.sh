@@ -2,10 +2,12 @@
 # Builds Varnok and runs every test: unit and headless tests, then the real program end to end under Xvfb;
 # then the hardening checks (the same suite under the sanitizers, a minute of fuzzing per data-file reader,
 # a start-up and shutdown under valgrind).
-# An end-to-end test that fails is run once more: on a loaded machine a frame can come late for xdotool.
+# Unit and headless tests run once: one that fails is a fault. An end-to-end test that fails is run once more,
+# because on a loaded machine a frame can come later than xdotool waits for it.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build"
-ctest --test-dir "$root/build" --output-on-failure -j2 --repeat until-pass:2
+ctest --test-dir "$root/build" --output-on-failure -j2 -LE e2e
+ctest --test-dir "$root/build" --output-on-failure -j2 -L e2e --repeat until-pass:2
 "$root/scripts/test-hardening.sh"
