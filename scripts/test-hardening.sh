@@ -11,7 +11,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 reports=$root/build-asan/sanitizer-reports
 rm -rf "$reports"
 status=0
-ctest --test-dir "$root/build-asan" --output-on-failure -j2 --repeat until-pass:2 || status=$?
+# Unit and headless tests once; a failed end-to-end test once more (see scripts/test.sh).
+ctest --test-dir "$root/build-asan" --output-on-failure -j2 -LE e2e || status=$?
+ctest --test-dir "$root/build-asan" --output-on-failure -j2 -L e2e --repeat until-pass:2 || status=$?
 if [ -n "$(ls -A "$reports" 2>/dev/null)" ]; then
     cat "$reports"/* >&2
     echo "The sanitizers reported errors in the end-to-end tests (above, and in $reports)." >&2

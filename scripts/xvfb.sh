@@ -28,10 +28,11 @@ stop_xvfb() {
     XVFB_PID=""
 }
 
-# Prints the id of the first window whose name matches, waiting up to $2 seconds (default 30).
+# Prints the id of the first window whose name matches, waiting up to $2 seconds (default 30). The limit is
+# time, not a number of polls: on a busy machine one xdotool call can take longer than the pause between polls.
 wait_for_window() {
-    local pattern=$1 limit=${2:-30} id
-    for _ in $(seq $((limit * 10))); do
+    local pattern=$1 deadline=$((SECONDS + ${2:-30})) id
+    while [ "$SECONDS" -lt "$deadline" ]; do
         id=$(xdotool search --name "$pattern" 2>/dev/null | head -n 1)
         if [ -n "$id" ]; then
             echo "$id"

@@ -38,20 +38,62 @@ start_on_pair() {
     wait_for_frames
 }
 
+# Seconds the viewer gets to open its window, and then to draw its first frame. The waits count time, not
+# polls: on a busy machine one xdotool call can take longer than the pause between polls.
+VIEWER_START_SECONDS=${VIEWER_START_SECONDS:-60}
+
 # Starts the viewer in the working folder; standard output goes to $WORK/stdout.
 start_viewer() {
     (cd "$WORK" && exec "$VARNOK" >"$WORK/stdout" 2>"$WORK/stderr") &
     VIEWER_PID=$!
-    WINDOW=$(wait_for_window "Varnok" 60) || fail "no window appeared; the viewer said: $(tail -n 5 "$WORK/stderr")"
+    local deadline=$((SECONDS + VIEWER_START_SECONDS))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        WINDOW=$(xdotool search --name "Varnok" 2>/dev/null | head -n 1 || true)
+        [ -n "$WINDOW" ] && return 0
+        viewer_running || fail_ended "before its window appeared"
+        sleep 0.1
+    done
+    fail "no window appeared within $VIEWER_START_SECONDS s; the viewer said: $(viewer_said)$(viewer_stacks)"
 }
 
 # Waits until the caption shows the frame rate, i.e. frames are being drawn.
 wait_for_frames() {
-    for _ in $(seq 300); do
+    local deadline=$((SECONDS + VIEWER_START_SECONDS))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         xdotool getwindowname "$WINDOW" 2>/dev/null | grep -q "fps:" && return 0
+        viewer_running || fail_ended "before its first frame"
         sleep 0.1
     done
-    fail "the caption never showed the frame rate"
+    fail "the caption never showed the frame rate; the viewer said: $(viewer_said)$(viewer_stacks)"
+}
+
+# A viewer that ended is told apart from one that waits: the first gives its exit code or signal, the second
+# where each of its threads stands.
+viewer_running() {
+    kill -0 "$VIEWER_PID" 2>/dev/null
+}
+
+# Fails saying how the viewer ended; $1 says when.
+fail_ended() {
+    local status=0 ending
+    wait "$VIEWER_PID" || status=$?
+    VIEWER_PID=""
+    if [ "$status" -gt 128 ]; then
+        ending="was ended by signal $((status - 128)) ($(kill -l "$status"))"
+    else
+        ending="exited with code $status"
+    fi
+    fail "the viewer $ending $1; it said: $(viewer_said)"
+}
+
+viewer_said() {
+    tail -n 5 "$WORK/stderr"
+}
+
+viewer_stacks() {
+    command -v gdb >/dev/null 2>&1 || return 0
+    printf '\nwhere it waits:\n'
+    timeout 60 gdb -p "$VIEWER_PID" -batch -ex 'thread apply all bt' 2>/dev/null | grep -E '^(Thread|#)' || true
 }
 
 # Colour of one pixel of the window as "r,g,b".
