@@ -134,17 +134,18 @@ void Application::runFrame() {
     DrawWelcomeWindow(welcomePanel);
     DrawUnitDataWindow(unitDataPanel, pointer.CurrentUnit);
     DrawMultiUnitWindow(multiUnitPanel, selection);
+    const RequestTargets targets = requestTargets();
     applyPanelRequests(DrawSummaryWindow(summaryFeed, selection, multiUnitPanel, frame.screen.screenWidth),
-                       textures, orbit);
-    applyPanelRequests(DrawSearchWindow(searchPanel, organisation->tree), textures, orbit);
-    applyPanelRequests(DrawFilterWindow(filterPanel, selection, organisation->tree), textures, orbit);
+                       targets);
+    applyPanelRequests(DrawSearchWindow(searchPanel, organisation->tree), targets);
+    applyPanelRequests(DrawFilterWindow(filterPanel, selection, organisation->tree), targets);
     carryOut(DrawActionButtons(frame.screen, actionStatus));
 
     writeCameraPosition(std::cout, rig.camera->getAbsolutePosition());
 
     const PointerInput input = readPointerInput();
     SceneMouse scene = sceneMouse();
-    applyPickRequests(handleSceneMouse(scene, input), unitDataPanel, filterPanel);
+    applyPickRequests(handleSceneMouse(scene, input), targets);
     frame.cameraPosition = updateSceneEveryFrame(scene, input);
 
     frame.prevMouseX = mouseX;
@@ -173,6 +174,16 @@ PointerInput Application::readPointerInput() const {
     input.wantCaptureMouse = io.WantCaptureMouse;
     input.mouseMoved = frame.mouseMoved;
     return input;
+}
+
+RequestTargets Application::requestTargets() {
+    RequestTargets targets;
+    targets.textures = &textures;
+    targets.camera = &orbit;
+    targets.pointer = &pointer;
+    targets.unitData = &unitDataPanel;
+    targets.filter = &filterPanel;
+    return targets;
 }
 
 SceneMouse Application::sceneMouse() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FrameRequests.h"
 #include "app/IrrIMGUI.h"
 #include "model/Selection.h"
 #include "model/UnitTree.h"
@@ -72,6 +73,7 @@ class Application {
     void updateCaption();
     PointerInput readPointerInput() const;
     SceneMouse sceneMouse();
+    RequestTargets requestTargets();
     void carryOut(ActionButton button);
 
     ApplicationOptions options;

@@ -5,22 +5,26 @@
 #include "scene/OrbitCamera.h"
 #include "scene/SpherePainting.h"
 
-void applyPanelRequests(const PanelRequests& requests, const ColourTextures& textures, OrbitCamera& camera) {
+void applyPanelRequests(const PanelRequests& requests, const RequestTargets& targets) {
     for (const SphereRepaint& repaint : requests.repaint) {
         SphereState state;
         state.selected = repaint.selected;
-        paintSphere(repaint.unit->sceneNode, textures, state);
+        paintSphere(repaint.unit->sceneNode, *targets.textures, state);
     }
     if (requests.flyTo != nullptr) {
-        FlyToUnit(camera, requests.flyTo);
+        FlyToUnit(*targets.camera, requests.flyTo);
+    }
+    if (requests.showInUnitData != nullptr) {
+        targets.pointer->CurrentUnit = requests.showInUnitData;
+        targets.unitData->open = true;
     }
 }
 
-void applyPickRequests(const PickRequests& requests, UnitDataPanel& unitData, FilterPanel& filter) {
+void applyPickRequests(const PickRequests& requests, const RequestTargets& targets) {
     if (requests.openUnitData) {
-        unitData.open = true;
+        targets.unitData->open = true;
     }
     if (requests.hideFilterResults) {
-        filter.resultsShown = false;
+        targets.filter->resultsShown = false;
     }
 }

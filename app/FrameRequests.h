@@ -11,5 +11,14 @@ struct FilterPanel;
 struct OrbitCamera;
 struct UnitDataPanel;
 
-void applyPanelRequests(const PanelRequests& requests, const ColourTextures& textures, OrbitCamera& camera);
-void applyPickRequests(const PickRequests& requests, UnitDataPanel& unitData, FilterPanel& filter);
+// The state the requests change.
+struct RequestTargets {
+    const ColourTextures* textures = nullptr;
+    OrbitCamera* camera = nullptr;
+    PointerState* pointer = nullptr;
+    UnitDataPanel* unitData = nullptr;
+    FilterPanel* filter = nullptr;
+};
+
+void applyPanelRequests(const PanelRequests& requests, const RequestTargets& targets);
+void applyPickRequests(const PickRequests& requests, const RequestTargets& targets);

@@ -16,9 +16,9 @@ const std::array<const char*, FILTER_FIELD_COUNT> FILTER_FIELD_LABELS = {"Budget
 
 namespace {
 
-constexpr float FIRST_LEFT = 310.0f;
-constexpr float FIRST_TOP = 22.0f;
-constexpr float FIRST_WIDTH = 440.0f;
+constexpr float FIRST_LEFT = 10.0f;
+constexpr float FIRST_TOP = 150.0f;
+constexpr float FIRST_WIDTH = 420.0f;
 // The Results list is the window's height less this: the strip, the conditions, the value and "Drop".
 constexpr float RESULTS_MARGIN = 185.0f;
 constexpr float VISIBLE_RESULTS = 8.5f;

@@ -19,6 +19,8 @@ struct SphereRepaint {
 struct PanelRequests {
     // The sphere the camera flies to; when a window asks for several in one frame, the last one wins.
     irr::scene::ISceneNode* flyTo = nullptr;
+    // The unit "Unit Data" opens on, as after a click on its sphere.
+    Node* showInUnitData = nullptr;
     // In this order.
     std::vector<SphereRepaint> repaint;
 };

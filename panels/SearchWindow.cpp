@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ namespace {
 const char* const SEARCH_BY_ITEMS[] = {"Name"};
 // The GUI bridge delivers the Return key as key code 13.
 constexpr int RETURN_KEY = 13;
+constexpr float WINDOW_WIDTH = 300.0f;
+constexpr float MIN_WINDOW_HEIGHT = 120.0f;
 constexpr size_t MAX_SUGGESTION_ROWS = 15;
 constexpr size_t MIN_SUGGESTION_WIDTH_CHARS = 22;
 constexpr float SUGGESTION_CHAR_WIDTH = 9.0f;
@@ -59,8 +62,7 @@ bool advanceScan(SearchPanel& panel) {
 // The names in which the typed text begins a word, in a box under the field, with a line on the scan's
 // progress until it ends. The box takes its size from the previous frame, and draws only the rows that it
 // shows.
-void drawSuggestions(SearchPanel& panel, const ImVec2& fieldMin, const ImVec2& fieldMax) {
-    const bool finished = advanceScan(panel);
+void drawSuggestions(SearchPanel& panel, bool finished, const ImVec2& fieldMin, const ImVec2& fieldMax) {
     const std::vector<size_t>& matches = panel.scan.matches;
 
     ImGui::SetNextWindowPos(ImVec2(fieldMin.x, fieldMax.y), ImGuiCond_Always);
@@ -71,6 +73,9 @@ void drawSuggestions(SearchPanel& panel, const ImVec2& fieldMin, const ImVec2& f
     // This Dear ImGui generation makes tooltips ignore the mouse; the suggestions must take clicks, and the
     // box must keep them from the windows and the scene below it.
     ImGui::GetCurrentWindow()->Flags &= ~ImGuiWindowFlags_NoMouseInputs;
+    // The Search window comes to the front when clicked; the box, drawn over it, must stay in front of it for
+    // the mouse as well, or a click on a suggestion would reach the window behind.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     ImGui::PushAllowKeyboardFocus(false);
     size_t widestRow = 0;
     if (!finished) {
@@ -106,16 +111,18 @@ void drawSuggestions(SearchPanel& panel, const ImVec2& fieldMin, const ImVec2& f
     ImGui::EndTooltip();
 }
 
-// Sends the camera to every unit named exactly as typed, in unit-table order, so the last one wins.
+// Sends the camera to every unit named exactly as typed, in unit-table order, so the last one wins; that unit
+// opens in "Unit Data", as a click on it would.
 void flyToNamedUnits(SearchPanel& panel, const UnitTree& tree, PanelRequests& requests) {
     bool found = false;
     for (uint32_t index = 0; index < tree.count; ++index) {
-        const Node* unit = tree.nodes[index];
+        Node* unit = tree.nodes[index];
         if (unit == nullptr || unit->details == nullptr || unit->sceneNode == nullptr) {
             continue;
         }
         if (unit->details->name == panel.nameText) {
             requests.flyTo = unit->sceneNode;
+            requests.showInUnitData = unit;
             found = true;
         }
     }
@@ -123,28 +130,53 @@ void flyToNamedUnits(SearchPanel& panel, const UnitTree& tree, PanelRequests& re
 }
 
 void drawNameSearch(SearchPanel& panel, const UnitTree& tree, PanelRequests& requests) {
-    if (ImGui::InputText("Enter name", panel.nameText, sizeof panel.nameText)) {
+    if (panel.focusField) {
+        ImGui::SetKeyboardFocusHere();
+        panel.focusField = false;
+    }
+    const bool entered = ImGui::InputText("Enter name", panel.nameText, sizeof panel.nameText,
+                                          ImGuiInputTextFlags_EnterReturnsTrue);
+    if (ImGui::IsItemEdited()) {
         panel.suggestionIndex = -1;
         panel.noSuggestions = false;
+        // An answer to an earlier text says nothing about this one.
+        panel.searchResult = 0;
     }
     const ImVec2 fieldMin = ImGui::GetItemRectMin();
     const ImVec2 fieldMax = ImGui::GetItemRectMax();
-    if (!panel.unitNames.empty() && panel.nameText[0] != '\0' && panel.suggestionIndex == -1 &&
-        !panel.noSuggestions) {
-        drawSuggestions(panel, fieldMin, fieldMax);
+    const bool typed = panel.nameText[0] != '\0';
+    // The scan goes on while the box is hidden, so the count below stays true to the text.
+    const bool scanned = typed && !panel.unitNames.empty() && advanceScan(panel);
+    if (typed && !panel.unitNames.empty() && panel.suggestionIndex == -1 && !panel.noSuggestions) {
+        drawSuggestions(panel, scanned, fieldMin, fieldMax);
     }
     if (ImGui::IsKeyPressed(RETURN_KEY, true)) {
         panel.suggestionIndex = 0;
     }
+    const std::string count = matchCountText(panel, scanned);
+    if (!count.empty()) {
+        ImGui::TextUnformatted(count.c_str());
+    }
     if (panel.searchResult == -1) {
         ImGui::TextUnformatted("No records found");
     }
-    if (ImGui::Button("Search", ImVec2(50.0f, 20.0f))) {
+    if (ImGui::Button("Search", ImVec2(50.0f, 20.0f)) || entered) {
         flyToNamedUnits(panel, tree, requests);
     }
 }
 
 } // namespace
+
+std::string matchCountText(const SearchPanel& panel, bool scanned) {
+    if (panel.nameText[0] == '\0' || (!scanned && !panel.unitNames.empty())) {
+        return std::string();
+    }
+    const size_t count = panel.unitNames.empty() ? 0 : panel.scan.matches.size();
+    if (count == 0) {
+        return "No unit matches";
+    }
+    return count == 1 ? "1 unit matches" : std::to_string(count) + " units match";
+}
 
 SearchPanel::SearchPanel() = default;
 SearchPanel::~SearchPanel() = default;
@@ -163,14 +195,22 @@ void SearchPanel::refreshUnitNames(const UnitTree& tree) {
 PanelRequests DrawSearchWindow(SearchPanel& panel, const UnitTree& tree) {
     PanelRequests requests;
     if (!panel.open) {
+        panel.drawnLastFrame = false;
         return requests;
     }
-    ImGui::SetNextWindowPos(ImVec2(0.0f, 22.0f), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(300.0f, 120.0f), ImGuiCond_Always);
+    // A window just opened comes to the front with its field ready for typing.
+    if (!panel.drawnLastFrame) {
+        ImGui::SetNextWindowFocus();
+        panel.focusField = true;
+    }
+    panel.drawnLastFrame = true;
+    ImGui::SetNextWindowPos(ImVec2(0.0f, 22.0f), ImGuiCond_FirstUseEver);
+    // As tall as its lines: the count and "No records found" come and go.
+    ImGui::SetNextWindowSize(ImVec2(WINDOW_WIDTH, 0.0f), ImGuiCond_Always);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(WINDOW_WIDTH, MIN_WINDOW_HEIGHT),
+                                        ImVec2(WINDOW_WIDTH, FLT_MAX));
     ShowBorders borders;
-    ImGui::Begin("Search", &panel.open,
-                 ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::Begin("Search", &panel.open, ImGuiWindowFlags_NoResize);
     ImGui::Combo("Search by", &panel.searchBy, SEARCH_BY_ITEMS, IM_ARRAYSIZE(SEARCH_BY_ITEMS));
     if (panel.searchBy == 0) {
         drawNameSearch(panel, tree, requests);

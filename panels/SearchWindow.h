@@ -30,6 +30,10 @@ struct SearchPanel {
     int suggestionWidthChars = 20;
     // 0 no search yet, 1 the last search found a unit, -1 it found none.
     int searchResult = 0;
+    // The window was drawn in the previous frame; one opened anew comes to the front.
+    bool drawnLastFrame = false;
+    // The name field takes the keyboard at the next draw.
+    bool focusField = false;
 
     // The suggestions' pattern is compiled when the typed text changes, and unitNames are scanned with it
     // a part at a time, frame after frame, starting over when the text or the names change.
@@ -38,6 +42,10 @@ struct SearchPanel {
     ScanBudget scanBudget;
 };
 
-// The "Search" window, drawn while panel.open is set; "Search" asks to send the camera to the unit named
-// exactly as typed.
+// "12 units match", "1 unit matches" or "No unit matches" for the typed text once the scan of the names has
+// ended (`scanned`); empty while the field is empty or the scan goes on.
+std::string matchCountText(const SearchPanel& panel, bool scanned);
+
+// The "Search" window, drawn while panel.open is set; "Search", or Enter in the field, asks to send the
+// camera to the unit named exactly as typed and to show it in "Unit Data".
 PanelRequests DrawSearchWindow(SearchPanel& panel, const UnitTree& tree);

@@ -10,11 +10,12 @@ zoom_to_root
 root_before=$(pixel 540 301)
 
 click_action 2
-# The Filter window opens at (60, 60) on "Budget" with ">"; the value field is under the conditions.
-click_at 110 175
+# The Filter window first opens at (10, 150) on "Budget" with ">"; the value field is under the conditions and
+# "Filter" under the value.
+click_at 110 246
 xdotool type --delay 60 "1000"
 sleep 0.3
-click_at 110 203
+click_at 60 265
 sleep 0.5
 
 # The root (budget 1500) matches and turns orange; its child (budget 300) stays blue.

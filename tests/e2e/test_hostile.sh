@@ -124,15 +124,16 @@ press_search() {
     click_at 30 102
 }
 
-# The Filter window opens at (60, 60) on "Budget" with ">"; the value field is under the conditions.
+# The Filter window first opens at (10, 150) on "Budget" with ">"; the value field is under the conditions and
+# "Filter" under the value.
 filter_budget_over() {
     click_action 2
-    wait_pixel 110 175 "!$SCENE_BACKGROUND"
-    click_at 110 175
+    wait_pixel 110 246 "!$SCENE_BACKGROUND"
+    click_at 110 246
     xdotool type --delay 60 "$1"
-    click_at 110 203
+    click_at 60 265
     click_action 2
-    wait_pixel 110 175 "$SCENE_BACKGROUND"
+    wait_pixel 110 246 "$SCENE_BACKGROUND"
 }
 
 # Clicks "Export Reports" and waits until report.pdf is replaced; a thousand pages take a while.

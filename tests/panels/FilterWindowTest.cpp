@@ -128,11 +128,17 @@ class FilterWindowTest : public IrrlichtFixture {
     static ITexture* textureOf(const Node& node) { return node.sceneNode->getMaterial(0).getTexture(0); }
     std::vector<Node*> selected() const { return selection->units; }
 
-    void drawWindow() { applyPanelRequests(DrawFilterWindow(panel, *selection, tree), textures, camera); }
+    void drawWindow() { applyPanelRequests(DrawFilterWindow(panel, *selection, tree), targets()); }
+    RequestTargets targets() {
+        RequestTargets targets;
+        targets.textures = &textures;
+        targets.camera = &camera;
+        return targets;
+    }
     void filter() {
         PanelRequests requests;
         runFilter(panel, *selection, tree, requests);
-        applyPanelRequests(requests, textures, camera);
+        applyPanelRequests(requests, targets());
     }
     std::string draw() {
         return harness.frame([&] { drawWindow(); });

@@ -75,6 +75,9 @@ class SearchScreen {
         if (requests.flyTo != nullptr) {
             FlyToUnit(camera, requests.flyTo);
         }
+        if (requests.showInUnitData != nullptr) {
+            shownInUnitData = requests.showInUnitData;
+        }
     }
     std::string draw() {
         return harness.frame([&] { drawWindow(); });
@@ -135,6 +138,7 @@ class SearchScreen {
     std::vector<Node*> table;
     UnitTree tree;
     OrbitCamera camera;
+    const Node* shownInUnitData = nullptr;
     SearchPanel panel;
     bool fieldFocused = false;
 };
@@ -154,22 +158,22 @@ TEST(SearchWindowTest, ClosedDrawsNothing) {
     EXPECT_EQ(ImGuiHarness::findWindow("Search"), nullptr);
 }
 
-TEST(SearchWindowTest, StaysInPlaceAndOffersSearchByName) {
+TEST(SearchWindowTest, FirstOpensTopLeftMovableAndOffersSearchByName) {
     SearchScreen screen;
     screen.addUnit("Sales");
     screen.open();
-    ImGui::SetWindowPos("Search", ImVec2(400.0f, 300.0f));
-    ImGui::SetWindowSize("Search", ImVec2(600.0f, 400.0f));
     const std::string text = screen.draw();
 
     const ImGuiWindow* window = ImGuiHarness::findWindow("Search");
     EXPECT_EQ(window->Pos.x, 0.0f);
     EXPECT_EQ(window->Pos.y, 22.0f);
     EXPECT_EQ(window->Size.x, 300.0f);
-    EXPECT_EQ(window->Size.y, 120.0f);
-    const ImGuiWindowFlags expected =
-        ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus;
-    EXPECT_EQ(window->Flags & expected, expected);
+    EXPECT_GE(window->Size.y, 120.0f);
+    EXPECT_EQ(window->Flags & (ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus), 0);
+    ImGui::SetWindowPos("Search", ImVec2(400.0f, 300.0f));
+    screen.draw();
+    EXPECT_EQ(window->Pos.x, 400.0f) << "the user may move it";
+    EXPECT_EQ(window->Size.x, 300.0f);
     for (const char* part : {"Search by", "Name", "Enter name", "Search"}) {
         EXPECT_TRUE(contains(text, part)) << part << " in\n" << text;
     }
@@ -484,54 +488,113 @@ TEST(SearchWindowTest, ClickedSuggestionFillsTheFieldAndMovesNothing) {
     EXPECT_EQ(screen.camera.FocusSphere, south.sceneNode);
 }
 
-TEST(SearchWindowTest, EnterHidesTheBoxAndKeepsTheText) {
+TEST(SearchWindowTest, EnterInTheFieldRunsTheSearchAndHidesTheBox) {
     SearchScreen screen;
-    screen.addUnit("Sales");
+    Node& sales = screen.addUnit("Sales", vector3df(10.0f, 0.0f, 0.0f));
     screen.open();
-    screen.type("sa");
+    screen.type("Sa");
     ASSERT_TRUE(SearchScreen::boxShown());
 
     screen.press(RETURN_KEY);
     EXPECT_FALSE(SearchScreen::boxShown());
-    EXPECT_STREQ(screen.panel.nameText, "sa");
-    EXPECT_EQ(screen.panel.suggestionIndex, 0);
-    EXPECT_EQ(screen.panel.searchResult, 0);
+    EXPECT_STREQ(screen.panel.nameText, "Sa");
+    EXPECT_EQ(screen.panel.searchResult, -1) << "no unit is named \"Sa\"";
+    EXPECT_TRUE(contains(screen.draw(), "No records found"));
     expectCameraUntouched(screen.camera);
 
-    // The next edit brings the box back.
-    screen.type("l");
+    // The next edit brings the box back and takes the old answer away.
+    screen.type("les");
     EXPECT_TRUE(SearchScreen::boxShown());
+    EXPECT_EQ(screen.panel.searchResult, 0);
+    EXPECT_FALSE(contains(screen.draw(), "No records found"));
+
+    screen.press(RETURN_KEY);
+    EXPECT_EQ(screen.panel.searchResult, 1);
+    EXPECT_EQ(screen.camera.FocusSphere, sales.sceneNode);
+    EXPECT_EQ(screen.shownInUnitData, &sales) << "the unit flown to opens in Unit Data";
 }
 
-TEST(SearchWindowTest, SearchIsCaseSensitiveAndItsFailureStaysWhileTheTextIsEdited) {
+TEST(SearchWindowTest, SearchIsCaseSensitiveAndItsFailureLastsUntilTheTextChanges) {
     SearchScreen screen;
     Node& sales = screen.addUnit("Sales");
     screen.open();
     screen.type("sales");
     screen.press(RETURN_KEY);
-    screen.clickSearch();
     EXPECT_EQ(screen.panel.searchResult, -1);
     EXPECT_TRUE(contains(screen.draw(), "No records found"));
     expectCameraUntouched(screen.camera);
+    EXPECT_EQ(screen.shownInUnitData, nullptr);
 
-    // Editing, with and without suggestions, keeps the message.
     screen.type("x");
-    EXPECT_TRUE(contains(screen.draw(), "No records found"));
-    screen.press(BACKSPACE_KEY);
-    screen.press(BACKSPACE_KEY);
-    EXPECT_TRUE(SearchScreen::boxShown());
-    EXPECT_EQ(screen.panel.searchResult, -1);
-    screen.press(RETURN_KEY);
-    EXPECT_TRUE(contains(screen.draw(), "No records found"));
-
-    // Only a search that finds a unit removes it.
-    screen.type("s");
+    EXPECT_FALSE(contains(screen.draw(), "No records found"));
+    for (int character = 0; character < 6; ++character) {
+        screen.press(BACKSPACE_KEY);
+    }
+    screen.type("S");
+    ASSERT_TRUE(SearchScreen::boxShown());
+    // After a click in the window, which brings it to the front, a suggestion still takes the click.
     screen.clickSuggestion(0);
     EXPECT_STREQ(screen.panel.nameText, "Sales");
     screen.clickSearch();
     EXPECT_EQ(screen.panel.searchResult, 1);
     EXPECT_FALSE(contains(screen.draw(), "No records found"));
     EXPECT_EQ(screen.camera.FocusSphere, sales.sceneNode);
+    EXPECT_EQ(screen.shownInUnitData, &sales);
+}
+
+TEST(SearchWindowTest, TheWindowSaysHowManyUnitsMatchTheTypedText) {
+    SearchScreen screen;
+    for (const char* name : {"Sales North", "Sales South", "Sales West", "Support"}) {
+        screen.addUnit(name);
+    }
+    screen.open();
+    const struct {
+        const char* typed;
+        const char* says;
+    } cases[] = {{"sales", "3 units match"}, {" w", "1 unit matches"}, {"x", "No unit matches"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        screen.type(c.typed);
+        EXPECT_EQ(matchCountText(screen.panel, true), c.says);
+        EXPECT_EQ(matchCountText(screen.panel, false), "") << "nothing is said before the scan ends";
+    }
+
+    // Shown in the window, here once a picked suggestion has closed the box.
+    for (int character = 0; character < 9; ++character) {
+        screen.press(BACKSPACE_KEY);
+    }
+    screen.type("Sup");
+    screen.clickSuggestion(0);
+    const std::string text = screen.draw();
+    EXPECT_TRUE(contains(text, "1 unit matches")) << text;
+}
+
+TEST(SearchWindowTest, OpensInFrontOfOtherWindowsWithItsFieldTakingTheKeyboard) {
+    SearchScreen screen;
+    screen.addUnit("Sales");
+    screen.refreshNames();
+    const auto drawBoth = [&] {
+        ImGui::Begin("Unit Data");
+        ImGui::TextUnformatted("the window that was there first");
+        ImGui::End();
+        screen.drawWindow();
+    };
+    screen.harness.frame(drawBoth);
+    ImGui::SetWindowFocus("Unit Data");
+    screen.harness.frame(drawBoth);
+
+    screen.panel.open = true;
+    screen.harness.frame(drawBoth);
+    screen.harness.frame(drawBoth);
+    ImGuiWindow* search = ImGuiHarness::findWindow("Search");
+    EXPECT_EQ(ImGui::GetCurrentContext()->Windows.back()->RootWindow, search);
+    const ImGuiID field = search->GetID("Enter name");
+    EXPECT_EQ(ImGui::GetActiveID(), field) << "typing goes to the name field at once";
+
+    // Typed without a click.
+    ImGui::GetIO().AddInputCharactersUTF8("Sal");
+    screen.harness.frame(drawBoth);
+    EXPECT_STREQ(screen.panel.nameText, "Sal");
 }
 
 TEST(SearchWindowTest, ExactMatchFliesToTheLastUnitOfThatName) {
