@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/IrrIMGUI.h"
+#include "app/KeyCommands.h"
 #include "model/Selection.h"
 #include "model/UnitTree.h"
 #include "panels/ActionButtons.h"
 #include "panels/FilterWindow.h"
+#include "panels/KeysWindow.h"
 #include "panels/MultiUnitWindow.h"
 #include "panels/SearchWindow.h"
 #include "panels/SummaryWindow.h"
@@ -73,6 +75,7 @@ class Application {
     PointerInput readPointerInput() const;
     SceneMouse sceneMouse();
     void carryOut(ActionButton button);
+    void handleKeys();
 
     ApplicationOptions options;
     std::unique_ptr<IrrIMGUI::CIMGUIEventReceiver> receiver;
@@ -96,5 +99,6 @@ class Application {
     SummaryFeed summaryFeed;
     SearchPanel searchPanel;
     FilterPanel filterPanel;
+    KeysPanel keysPanel;
     ActionStatus actionStatus;
 };

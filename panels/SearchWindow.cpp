@@ -148,6 +148,10 @@ void flyToNamedUnits(SearchPanel& panel, const UnitTree& tree, PanelRequests& re
 }
 
 void drawNameSearch(SearchPanel& panel, const UnitTree& tree, PanelRequests& requests) {
+    if (panel.focusField) {
+        ImGui::SetKeyboardFocusHere();
+        panel.focusField = false;
+    }
     if (ImGui::InputText("Enter name", panel.nameText, sizeof panel.nameText)) {
         panel.suggestionIndex = -1;
         panel.noSuggestions = false;

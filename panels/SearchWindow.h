@@ -42,6 +42,8 @@ struct SearchPanel {
     int suggestionWidthChars = 20;
     // 0 no search yet, 1 the last search found a unit, -1 it found none.
     int searchResult = 0;
+    // The next draw gives the keyboard to the name field.
+    bool focusField = false;
 
     // The suggestion pattern is compiled, and unitNames scanned with it, only when the typed text or the
     // names change; the scan of a very long name must not be repeated every frame.
