@@ -2,7 +2,9 @@
 
 #include "model/Selection.h"
 #include "model/UnitTree.h"
+#include "panels/FilterWindow.h"
 #include "panels/KeysWindow.h"
+#include "panels/MultiUnitWindow.h"
 #include "panels/SearchWindow.h"
 #include "panels/UnitDataWindow.h"
 #include "panels/WelcomeWindow.h"
@@ -258,6 +260,36 @@ TEST_F(EscOrder, TheWindowInFrontClosesFirst) {
     pressEsc();
     EXPECT_FALSE(unitData.open);
     EXPECT_TRUE(order().empty());
+}
+
+TEST(EscWindows, EveryWindowIsFoundOnScreenByItsTitle) {
+    ImGuiHarness gui;
+    SmallTree small;
+    Selection selection;
+    WelcomePanel welcome;
+    UnitDataPanel unitData;
+    MultiUnitPanel multiUnit;
+    SearchPanel search;
+    FilterPanel filter;
+    KeysPanel keys;
+    const KeyWindowFlags windows = {&welcome.open, &unitData.open, &multiUnit.open,
+                                    &search.open,  &filter.open,   &keys.open};
+    for (bool* open : windows) {
+        *open = true;
+    }
+    gui.frame([&] {
+        DrawWelcomeWindow(welcome);
+        DrawUnitDataWindow(unitData, nullptr);
+        DrawMultiUnitWindow(multiUnit, selection);
+        DrawSearchWindow(search, small.tree);
+        DrawFilterWindow(filter, selection, small.tree);
+        DrawKeysWindow(keys);
+    });
+    for (int i = 0; i < KEY_WINDOW_COUNT; ++i) {
+        const ImGuiWindow* window = ImGuiHarness::findWindow(keyWindowTitle(static_cast<KeyWindow>(i)));
+        ASSERT_NE(window, nullptr) << keyWindowTitle(static_cast<KeyWindow>(i));
+        EXPECT_TRUE(window->Active) << keyWindowTitle(static_cast<KeyWindow>(i));
+    }
 }
 
 TEST(KeysWindow, ListsEveryKey) {
