@@ -139,6 +139,7 @@ void Application::runFrame() {
                        targets);
     applyPanelRequests(DrawSearchWindow(searchPanel, organisation->tree), targets);
     applyPanelRequests(DrawFilterWindow(filterPanel, selection, organisation->tree), targets);
+    DrawKeysWindow(keysPanel);
     carryOut(DrawActionButtons(frame.screen, actionStatus));
 
     writeCameraPosition(std::cout, rig.camera->getAbsolutePosition());
@@ -146,6 +147,7 @@ void Application::runFrame() {
     const PointerInput input = readPointerInput();
     SceneMouse scene = sceneMouse();
     applyPickRequests(handleSceneMouse(scene, input), targets);
+    handleKeys();
     frame.cameraPosition = updateSceneEveryFrame(scene, input);
 
     frame.prevMouseX = mouseX;
@@ -226,6 +228,28 @@ void Application::carryOut(ActionButton button) {
         break;
     case ActionButton::None:
         break;
+    }
+}
+
+void Application::handleKeys() {
+    KeyTargets targets;
+    targets.tree = &organisation->tree;
+    targets.camera = &orbit;
+    targets.selection = &selection;
+    targets.textures = &textures;
+    targets.currentUnit = &pointer.CurrentUnit;
+    targets.search = &searchPanel;
+    targets.windows = {&welcomePanel.open, &unitDataPanel.open, &multiUnitPanel.open,
+                       &searchPanel.open,  &filterPanel.open,   &keysPanel.open};
+
+    KeyContext context;
+    context.tree = &organisation->tree;
+    context.currentUnit = pointer.CurrentUnit;
+    context.openWindows = openWindowsBackToFront(targets.windows);
+    const KeyCommands commands = decideKeyCommands(readKeyInput(), context);
+    applyKeyCommands(commands, targets);
+    if (commands.exportReports) {
+        carryOut(ActionButton::ExportReports);
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include "app/FrameRequests.h"
 #include "app/IrrIMGUI.h"
+#include "app/KeyCommands.h"
 #include "model/Selection.h"
 #include "model/UnitTree.h"
 #include "panels/ActionButtons.h"
 #include "panels/FilterWindow.h"
+#include "panels/KeysWindow.h"
 #include "panels/MultiUnitWindow.h"
 #include "panels/SearchWindow.h"
 #include "panels/SummaryWindow.h"
@@ -75,6 +77,7 @@ class Application {
     SceneMouse sceneMouse();
     RequestTargets requestTargets();
     void carryOut(ActionButton button);
+    void handleKeys();
 
     ApplicationOptions options;
     std::unique_ptr<IrrIMGUI::CIMGUIEventReceiver> receiver;
@@ -98,5 +101,6 @@ class Application {
     SummaryFeed summaryFeed;
     SearchPanel searchPanel;
     FilterPanel filterPanel;
+    KeysPanel keysPanel;
     ActionStatus actionStatus;
 };

@@ -83,8 +83,10 @@ void applyTurn(OrbitCamera& camera, int mouseX, int mouseY, bool rightDown, bool
     if (!rightDown || !mouseMoved || !ctrl) {
         return;
     }
-    const int dx = camera.lastMouseX - mouseX;
-    const int dy = camera.lastMouseY - mouseY;
+    turnBy(camera, camera.lastMouseX - mouseX, camera.lastMouseY - mouseY);
+}
+
+void turnBy(OrbitCamera& camera, int dx, int dy) {
     camera.azimuth += static_cast<float>(dx) / PIXELS_PER_RADIAN;
     const float polar = camera.polar + static_cast<float>(dy) / PIXELS_PER_RADIAN;
     if ((dy < 0 && polar >= POLAR_MIN) || (dy > 0 && polar <= POLAR_MAX)) {

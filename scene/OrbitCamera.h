@@ -69,6 +69,8 @@ void applyWheel(OrbitCamera& camera, float wheel);
 // Turns the camera by the mouse movement since the last placement. A polar step that would leave the
 // allowed band is dropped as a whole, so the camera never sticks to a limit.
 void applyTurn(OrbitCamera& camera, int mouseX, int mouseY, bool rightDown, bool ctrl, bool mouseMoved);
+// The turn of a drag by dx, dy pixels to the left and upwards, with the same polar band.
+void turnBy(OrbitCamera& camera, int dx, int dy);
 
 // Makes the sphere (never null) the focus and starts the glide of the centre towards it.
 void FlyToUnit(OrbitCamera& camera, irr::scene::ISceneNode* sphere);

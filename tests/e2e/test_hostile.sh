@@ -100,15 +100,16 @@ dismiss_warnings() {
     fail "the Welcome window did not close"
 }
 
-# The Search window stands at (0, 22), 300 x 120; a suggestion box under its name field covers (150, 100).
+# The Search window first stands at (0, 22), 300 wide and at least 120 high; a suggestion box under its name
+# field covers (150, 100). Its left margin at (4, 100) lies outside "Unit Data", which a search may open.
 open_search() {
     click_action 1
-    wait_pixel 250 130 "$WINDOW_BACKGROUND"
+    wait_pixel 4 100 "$WINDOW_BACKGROUND"
 }
 
 close_search() {
     click_action 1
-    wait_pixel 250 130 "!$WINDOW_BACKGROUND"
+    wait_pixel 4 100 "!$WINDOW_BACKGROUND"
 }
 
 # Types into the name field, replacing what is there, and waits for the suggestions.
