@@ -126,15 +126,15 @@ press_search() {
 }
 
 # The Filter window first opens at (10, 150) on "Budget" with ">"; the value field is under the conditions and
-# "Filter" under the value.
+# "Filter" under the value. Its empty lower part at (110, 400) lies outside "Unit Data", which a search may open.
 filter_budget_over() {
     click_action 2
-    wait_pixel 110 246 "!$SCENE_BACKGROUND"
+    wait_pixel 110 400 "!$SCENE_BACKGROUND"
     click_at 110 246
     xdotool type --delay 60 "$1"
     click_at 60 265
     click_action 2
-    wait_pixel 110 246 "$SCENE_BACKGROUND"
+    wait_pixel 110 400 "$SCENE_BACKGROUND"
 }
 
 # Clicks "Export Reports" and waits until report.pdf is replaced; a thousand pages take a while.
