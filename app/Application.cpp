@@ -146,6 +146,8 @@ void Application::runFrame() {
     SceneMouse scene = sceneMouse();
     applyPickRequests(handleSceneMouse(scene, input), unitDataPanel, filterPanel);
     frame.cameraPosition = updateSceneEveryFrame(scene, input);
+    toggleLabelsOnKey(unitNames);
+    drawUnitNames(input);
 
     frame.prevMouseX = mouseX;
     frame.prevMouseY = mouseY;
@@ -173,6 +175,19 @@ PointerInput Application::readPointerInput() const {
     input.wantCaptureMouse = io.WantCaptureMouse;
     input.mouseMoved = frame.mouseMoved;
     return input;
+}
+
+void Application::drawUnitNames(const PointerInput& input) {
+    if (!input.wantCaptureMouse && pointer.hovering) {
+        DrawHoverCard(organisation->tree.findBySceneNode(pointer.hoverSphere));
+    }
+    if (!unitNames.labelsShown) {
+        return;
+    }
+    // The camera still holds the matrices the spheres were drawn with; it moves only at the end of the frame.
+    const LabelView view = cameraLabelView(*rig.camera, frame.screen.screenWidth, frame.screen.screenHeight);
+    DrawUnitLabels(placeUnitLabels(labelCandidates(organisation->tree, selection, view), guiWindowBoxes(),
+                                   labelScreen(frame.screen.screenWidth, frame.screen.screenHeight)));
 }
 
 SceneMouse Application::sceneMouse() {

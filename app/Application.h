@@ -9,6 +9,7 @@
 #include "panels/SearchWindow.h"
 #include "panels/SummaryWindow.h"
 #include "panels/UnitDataWindow.h"
+#include "panels/UnitNames.h"
 #include "panels/WelcomeWindow.h"
 #include "scene/ColourTextures.h"
 #include "scene/Layout.h"
@@ -72,6 +73,9 @@ class Application {
     void updateCaption();
     PointerInput readPointerInput() const;
     SceneMouse sceneMouse();
+    // The card of the unit under the pointer and, unless switched off, the labels; after the scene mouse
+    // handling, so both show this frame's hover and this frame's windows.
+    void drawUnitNames(const PointerInput& input);
     void carryOut(ActionButton button);
 
     ApplicationOptions options;
@@ -97,4 +101,5 @@ class Application {
     SearchPanel searchPanel;
     FilterPanel filterPanel;
     ActionStatus actionStatus;
+    UnitNamesView unitNames;
 };
