@@ -32,6 +32,13 @@ bool named(const LabelCandidate& candidate) {
     return candidate.upperLevel || candidate.radius >= LABEL_MIN_RADIUS;
 }
 
+// A nearer sphere whose disc on screen covers the other's centre.
+bool hides(const LabelCandidate& front, const LabelCandidate& back) {
+    const float dx = back.x - front.x;
+    const float dy = back.y - front.y;
+    return front.distance < back.distance && dx * dx + dy * dy < front.radius * front.radius;
+}
+
 } // namespace
 
 bool boxesOverlap(const ScreenBox& a, const ScreenBox& b) {
@@ -78,7 +85,14 @@ std::vector<UnitLabel> placeUnitLabels(std::vector<LabelCandidate> candidates,
     std::vector<UnitLabel> labels;
     std::vector<ScreenBox> taken;
     const float height = screen.lineHeight + 2.0f * LABEL_PADDING;
-    for (const LabelCandidate& candidate : candidates) {
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const LabelCandidate& candidate = candidates[i];
+        // Only a sphere at least as big on screen can hide this one; those came first.
+        const bool hidden = std::any_of(candidates.begin(), candidates.begin() + i,
+                                        [&](const LabelCandidate& front) { return hides(front, candidate); });
+        if (hidden) {
+            continue;
+        }
         std::string text = cutText(candidate.name, LABEL_MAX_CHARACTERS);
         const float width = screen.textWidth(text) + 2.0f * LABEL_PADDING;
         const float top = candidate.y - height / 2.0f;

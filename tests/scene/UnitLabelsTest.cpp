@@ -272,3 +272,11 @@ TEST_F(LabelCandidatesTest, NothingBehindTheEyeAndNothingWithoutAName) {
     rig.camera->render();
     EXPECT_TRUE(labelCandidates(tree, selection, cameraLabelView(*rig.camera, 1080, 603)).empty());
 }
+
+TEST(PlaceUnitLabels, NoNameForASphereHiddenBehindANearerOne) {
+    const std::vector<UnitLabel> labels =
+        placeUnitLabels({candidate("behind", 520, 300, 8, 400), candidate("front", 500, 300, 80, 100),
+                         candidate("beside", 590, 300, 8, 400), candidate("before it", 510, 310, 12, 50)},
+                        {}, testScreen());
+    EXPECT_EQ(texts(labels), (std::vector<std::string>{"front", "before it", "beside"}));
+}
