@@ -39,6 +39,14 @@ bool hides(const LabelCandidate& front, const LabelCandidate& back) {
     return front.distance < back.distance && dx * dx + dy * dy < front.radius * front.radius;
 }
 
+// The centre of a named sphere stays in sight.
+bool coversCentre(const ScreenBox& box, const std::vector<const LabelCandidate*>& spheres) {
+    return std::any_of(spheres.begin(), spheres.end(), [&](const LabelCandidate* sphere) {
+        return sphere->x >= box.left && sphere->x < box.right && sphere->y >= box.top &&
+               sphere->y < box.bottom;
+    });
+}
+
 } // namespace
 
 bool boxesOverlap(const ScreenBox& a, const ScreenBox& b) {
@@ -82,29 +90,34 @@ std::vector<UnitLabel> placeUnitLabels(std::vector<LabelCandidate> candidates,
                          return a.distance < b.distance;
                      });
 
+    // Only a sphere at least as big on screen can hide another; those come first.
+    std::vector<const LabelCandidate*> visible;
+    for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
+        const bool hidden = std::any_of(candidates.begin(), candidate, [&](const LabelCandidate& front) {
+            return hides(front, *candidate);
+        });
+        if (!hidden) {
+            visible.push_back(&*candidate);
+        }
+    }
+
     std::vector<UnitLabel> labels;
     std::vector<ScreenBox> taken;
     const float height = screen.lineHeight + 2.0f * LABEL_PADDING;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        const LabelCandidate& candidate = candidates[i];
-        // Only a sphere at least as big on screen can hide this one; those came first.
-        const bool hidden = std::any_of(candidates.begin(), candidates.begin() + i,
-                                        [&](const LabelCandidate& front) { return hides(front, candidate); });
-        if (hidden) {
-            continue;
-        }
-        std::string text = cutText(candidate.name, LABEL_MAX_CHARACTERS);
+    for (const LabelCandidate* candidate : visible) {
+        std::string text = cutText(candidate->name, LABEL_MAX_CHARACTERS);
         const float width = screen.textWidth(text) + 2.0f * LABEL_PADDING;
-        const float top = candidate.y - height / 2.0f;
-        const float rightSide = candidate.x + candidate.radius + LABEL_GAP;
-        const float leftSide = candidate.x - candidate.radius - LABEL_GAP - width;
+        const float top = candidate->y - height / 2.0f;
+        const float rightSide = candidate->x + candidate->radius + LABEL_GAP;
+        const float leftSide = candidate->x - candidate->radius - LABEL_GAP - width;
         for (const float left : {rightSide, leftSide}) {
             const ScreenBox box{left, top, left + width, top + height};
-            if (!insideScreen(box, screen) || overlapsAny(box, covered) || overlapsAny(box, taken)) {
+            if (!insideScreen(box, screen) || overlapsAny(box, covered) || overlapsAny(box, taken) ||
+                coversCentre(box, visible)) {
                 continue;
             }
             taken.push_back(box);
-            labels.push_back(UnitLabel{box, std::move(text), candidate.selected});
+            labels.push_back(UnitLabel{box, std::move(text), candidate->selected});
             break;
         }
     }

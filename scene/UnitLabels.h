@@ -74,8 +74,8 @@ struct UnitLabel {
 // The labels to draw. Upper levels and spheres of at least LABEL_MIN_RADIUS claim room in order of their size
 // on screen (nearer, or larger at the same distance, first), each to the right of its sphere or else to the
 // left. A label goes only where it lies wholly inside the window, off every covered box (the GUI windows) and
-// clear of every label placed before it. A sphere whose centre lies behind a nearer sphere that looks at
-// least as big is not named.
+// clear of every label placed before it and of the centres of the named spheres. A sphere whose centre lies
+// behind a nearer sphere that looks at least as big is not named.
 std::vector<UnitLabel> placeUnitLabels(std::vector<LabelCandidate> candidates,
                                        const std::vector<ScreenBox>& covered, const LabelScreen& screen);
 

@@ -280,3 +280,13 @@ TEST(PlaceUnitLabels, NoNameForASphereHiddenBehindANearerOne) {
                         {}, testScreen());
     EXPECT_EQ(texts(labels), (std::vector<std::string>{"front", "before it", "beside"}));
 }
+
+TEST(PlaceUnitLabels, LabelsLeaveTheCentresOfNamedSpheresInSight) {
+    // The big sphere's label would cover the small one's centre on the right, so it goes left; the small
+    // one's label cannot go left over the big one's centre, so it goes right.
+    const std::vector<UnitLabel> labels = placeUnitLabels(
+        {candidate("big one", 500, 300, 20, 100), candidate("small", 540, 302, 8, 100)}, {}, testScreen());
+    ASSERT_EQ(texts(labels), (std::vector<std::string>{"big one", "small"}));
+    EXPECT_LT(labels[0].box.right, 500.0f);
+    EXPECT_GT(labels[1].box.left, 540.0f);
+}
