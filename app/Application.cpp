@@ -149,6 +149,8 @@ void Application::runFrame() {
     applyPickRequests(handleSceneMouse(scene, input), targets);
     handleKeys();
     frame.cameraPosition = updateSceneEveryFrame(scene, input);
+    toggleLabelsOnKey(unitNames);
+    drawUnitNames(input);
 
     frame.prevMouseX = mouseX;
     frame.prevMouseY = mouseY;
@@ -186,6 +188,19 @@ RequestTargets Application::requestTargets() {
     targets.unitData = &unitDataPanel;
     targets.filter = &filterPanel;
     return targets;
+}
+
+void Application::drawUnitNames(const PointerInput& input) {
+    if (!input.wantCaptureMouse && pointer.hovering) {
+        DrawHoverCard(organisation->tree.findBySceneNode(pointer.hoverSphere));
+    }
+    if (!unitNames.labelsShown) {
+        return;
+    }
+    // The camera still holds the matrices the spheres were drawn with; it moves only at the end of the frame.
+    const LabelView view = cameraLabelView(*rig.camera, frame.screen.screenWidth, frame.screen.screenHeight);
+    DrawUnitLabels(placeUnitLabels(labelCandidates(organisation->tree, selection, view), guiWindowBoxes(),
+                                   labelScreen(frame.screen.screenWidth, frame.screen.screenHeight)));
 }
 
 SceneMouse Application::sceneMouse() {

@@ -12,6 +12,7 @@
 #include "panels/SearchWindow.h"
 #include "panels/SummaryWindow.h"
 #include "panels/UnitDataWindow.h"
+#include "panels/UnitNames.h"
 #include "panels/WelcomeWindow.h"
 #include "scene/ColourTextures.h"
 #include "scene/Layout.h"
@@ -76,6 +77,9 @@ class Application {
     PointerInput readPointerInput() const;
     SceneMouse sceneMouse();
     RequestTargets requestTargets();
+    // The card of the unit under the pointer and, unless switched off, the labels; after the scene mouse
+    // handling, so both show this frame's hover and this frame's windows.
+    void drawUnitNames(const PointerInput& input);
     void carryOut(ActionButton button);
     void handleKeys();
 
@@ -103,4 +107,5 @@ class Application {
     FilterPanel filterPanel;
     KeysPanel keysPanel;
     ActionStatus actionStatus;
+    UnitNamesView unitNames;
 };

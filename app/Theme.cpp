@@ -4,8 +4,8 @@
 
 namespace {
 
-// The atlas keeps pointers to these for the whole run.
-const ImWchar TEXT_GLYPHS[] = {0x0020, 0x00FF, 0x0400, 0x044F, 0};
+// The atlas keeps pointers to these for the whole run. U+2026 "…" ends cut names.
+const ImWchar TEXT_GLYPHS[] = {0x0020, 0x00FF, 0x0400, 0x044F, 0x2026, 0x2026, 0};
 const ImWchar ICON_GLYPHS[] = {0xF000, 0xF509, 0};
 
 } // namespace

@@ -4,7 +4,9 @@
 The viewer flushes one camera line per frame to standard output; the gaps between the moments those lines
 arrive through the pipe are the frame times. Each organisation folder is run several times in one session:
 a warm-up, a stretch at the start view with the pointer outside the window, then a stretch of CTRL +
-right-drag orbiting driven by one xdotool process. The first frame is the first camera line, which the
+right-drag orbiting driven by one xdotool process. The full organisation is also seen in a close-up, looking
+down into the units from 200 away, where about a hundred unit names are drawn: once with the names and once
+after "L" has hidden them. The first frame is the first camera line, which the
 viewer writes once that frame's scene is drawn. Peak memory is the viewer's VmHWM just before it is asked
 to close.
 """
@@ -21,6 +23,13 @@ CAMERA_LINE = re.compile(r"^-?[0-9.e+-]+ -?[0-9.e+-]+ -?[0-9.e+-]+$")
 WARM_UP = 1.5
 STRETCH = 4.0
 ORBIT_LEFT, ORBIT_RIGHT, ORBIT_Y, ORBIT_STEP, ORBIT_PAUSE = 380, 700, 340, 4, 0.01
+# The close-up: "Got it!" closes the Welcome window, a CTRL + right-drag downwards tilts the camera to look
+# down on the units, and sixty wheel notches bring it to 200 units from the root.
+GOT_IT = (92, 279)
+TILT_X, TILT_TOP, TILT_BOTTOM, TILT_STEP = 540, 100, 340, 10
+CLOSE_UP_NOTCHES = 60
+# The pointer rests on the summary window, so no unit's card is drawn.
+RESTING_POINTER = (1000, 60)
 MIN_TURNS = 20  # frames of the orbiting stretch, or half of them when there are fewer, must move the camera
 
 
@@ -146,6 +155,46 @@ def measure(binary, close_window, folder):
             "renderer": viewer.renderer()}
 
 
+def tilt_script(window):
+    """CTRL + right-drag straight down: the camera rises above the units and looks down on them."""
+    words = ["xdotool", "mousemove", "--window", window, str(TILT_X), str(TILT_TOP), "keydown", "ctrl",
+             "mousedown", "3"]
+    for y in range(TILT_TOP + TILT_STEP, TILT_BOTTOM + 1, TILT_STEP):
+        words += ["mousemove", "--window", window, str(TILT_X), str(y), "sleep", "0.03"]
+    return words + ["mouseup", "3", "keyup", "ctrl"]
+
+
+def measure_close_up(binary, close_window, folder):
+    """Frame rates in the close-up with the unit names and after "L" has hidden them."""
+    subprocess.run(["xdotool", "mousemove", "1270", "790"], check=True)
+    viewer = Viewer(binary, folder)
+    try:
+        viewer.first_frame()
+        window = find_window()
+        time.sleep(WARM_UP)
+        subprocess.run(["xdotool", "mousemove", "--window", window, *map(str, GOT_IT), "click", "1"], check=True)
+        subprocess.run(tilt_script(window), check=True)
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(TILT_X), str(TILT_BOTTOM - 10),
+                        "click", "--repeat", str(CLOSE_UP_NOTCHES), "--delay", "10", "4",
+                        "mousemove", "--window", window, *map(str, RESTING_POINTER)], check=True)
+        time.sleep(WARM_UP)
+        start = time.monotonic()
+        time.sleep(STRETCH)
+        named = viewer.frames_between(start, time.monotonic())
+        subprocess.run(["xdotool", "key", "--window", window, "l"], check=True)
+        time.sleep(WARM_UP)
+        start = time.monotonic()
+        time.sleep(STRETCH)
+        unnamed = viewer.frames_between(start, time.monotonic())
+        subprocess.run([close_window, window], check=True)
+        viewer.process.wait(timeout=30)
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+            viewer.process.wait()
+    return {"named": fps(named), "unnamed": fps(unnamed)}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("varnok")
@@ -164,6 +213,13 @@ def main():
                   f"{result['orbit']:6.1f} fps, first frame {result['first']:5.2f} s, "
                   f"peak {result['peak']:6.1f} MiB", file=sys.stderr)
 
+    close_ups = []
+    for run in range(args.runs):
+        result = measure_close_up(args.varnok, args.close_window, args.units)
+        close_ups.append(result)
+        print(f"run {run + 1} close-up: names {result['named']:6.1f} fps, names hidden "
+              f"{result['unnamed']:6.1f} fps", file=sys.stderr)
+
     def median(name, key):
         return statistics.median(r[key] for r in results[name])
 
@@ -175,6 +231,10 @@ def main():
     still_ratio = median("empty", "still") / max(median("units", "still"), 1e-9)
     orbit_ratio = median("empty", "orbit") / max(median("units", "orbit"), 1e-9)
     print(f"{'frame time ratio':22}{still_ratio:8.2f} x  {orbit_ratio:8.2f} x")
+    named = statistics.median(r["named"] for r in close_ups)
+    unnamed = statistics.median(r["unnamed"] for r in close_ups)
+    print(f"close-up, about a hundred names: {named:.1f} fps with names, {unnamed:.1f} fps after L; "
+          f"frame time ratio {unnamed / max(named, 1e-9):.2f} x")
 
 
 if __name__ == "__main__":

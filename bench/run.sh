@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Varnok and measures it under Xvfb at 1080 x 603: frame rate at the start view and while orbiting,
-# for the organisation in the data folder and for an empty one, time to the first frame and peak memory.
+# for the organisation in the data folder and for an empty one, time to the first frame and peak memory;
+# then the organisation's frame rate in a close-up with the unit names shown and hidden.
 # Usage: bench/run.sh [--data folder] [--build folder] [--runs n]   (defaults: sample/, build/, 3)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
