@@ -48,7 +48,12 @@ drag 880 450 460 280
 
 # "Details" opens "Multi Unit data" under the summary, about 900 x 300.
 [ "$(pixel 850 450)" != "$WINDOW_BACKGROUND" ] || fail "a window stands where the table should open"
-details=$(find_colour 168 200 912 0 213D6B) || fail "no \"Details\" button"
+details=""
+for _ in $(seq 20); do
+    details=$(find_colour 168 200 912 0 213D6B) && break
+    sleep 0.5
+done
+[ -n "$details" ] || fail "no \"Details\" button: the rectangle collected nothing"
 click_at $((${details% *} + 10)) $((${details#* } + 5))
 sleep 0.5
 [ "$(pixel 850 450)" = "$WINDOW_BACKGROUND" ] || fail "\"Multi Unit data\" did not open 900 x 300 under the summary"
