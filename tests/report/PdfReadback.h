@@ -1,7 +1,7 @@
 #pragma once
 
-// Reads a written PDF back with poppler's command-line tools: page sizes from pdfinfo, words and their
-// boxes from pdftotext -bbox, pixels from pdftoppm.
+// Reads a written PDF back with poppler's command-line tools: page sizes and document information from
+// pdfinfo, words and their boxes from pdftotext -bbox, pixels from pdftoppm, fonts from pdffonts.
 
 #include <unistd.h>
 
@@ -89,9 +89,10 @@ struct TextLine {
     double right;
 };
 
-// poppler's word boxes span the font's ascent and descent around the baseline; Helvetica's descent is
-// 0.207 of the font size.
-constexpr double HELVETICA_DESCENT = 0.207;
+// poppler's word boxes span the font's ascent and descent around the baseline; Liberation Sans's are 0.905
+// and 0.211 of the font size.
+constexpr double WORD_BOX_HEIGHT = 1.116;
+constexpr double WORD_BOX_DESCENT = 0.211;
 
 inline std::string withoutEntities(std::string text) {
     const std::array<std::pair<const char*, const char*>, 5> entities = {
@@ -104,30 +105,53 @@ inline std::string withoutEntities(std::string text) {
     return text;
 }
 
-// The text lines of every page, top to bottom, for text of the given font size. Words on one baseline
-// make one line, joined by single spaces.
-inline std::vector<std::vector<TextLine>> pdfTextLines(const std::filesystem::path& pdf, double fontSize) {
+// A word as pdftotext -bbox gives it: y from the top of the page.
+struct Word {
+    double xMin;
+    double yMin;
+    double xMax;
+    double yMax;
+    std::string text;
+};
+
+struct WordPage {
+    double height = 0.0;
+    std::vector<Word> words;
+};
+
+inline std::vector<WordPage> pdfWords(const std::filesystem::path& pdf) {
     const std::string html = commandOutput("pdftotext -bbox " + quoted(pdf) + " - 2>/dev/null");
     const std::regex element(
-        R"re(<page width="[0-9.]+" height="([0-9.]+)">|<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-    std::vector<std::vector<TextLine>> pages;
-    double pageHeight = 0.0;
+        R"re(<page width="[0-9.]+" height="([0-9.]+)">|<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    std::vector<WordPage> pages;
     for (std::sregex_iterator match(html.begin(), html.end(), element), end; match != end; ++match) {
         if ((*match)[1].matched) {
-            pageHeight = std::stod((*match)[1]);
-            pages.emplace_back();
+            pages.push_back({std::stod((*match)[1]), {}});
             continue;
         }
-        const double x = std::stod((*match)[2]);
-        const double right = std::stod((*match)[3]);
-        const double baseline = pageHeight - std::stod((*match)[4]) + HELVETICA_DESCENT * fontSize;
-        const std::string word = withoutEntities((*match)[5]);
-        std::vector<TextLine>& lines = pages.back();
-        if (!lines.empty() && std::abs(lines.back().baseline - baseline) < 0.01) {
-            lines.back().text += " " + word;
-            lines.back().right = right;
-        } else {
-            lines.push_back({x, baseline, word, right});
+        pages.back().words.push_back({std::stod((*match)[2]), std::stod((*match)[3]), std::stod((*match)[4]),
+                                      std::stod((*match)[5]), withoutEntities((*match)[6])});
+    }
+    return pages;
+}
+
+// The text lines of every page, top to bottom, in text of the given font size; text of other sizes is
+// left out. Words on one baseline make one line, joined by single spaces.
+inline std::vector<std::vector<TextLine>> pdfTextLines(const std::filesystem::path& pdf, double fontSize) {
+    std::vector<std::vector<TextLine>> pages;
+    for (const WordPage& page : pdfWords(pdf)) {
+        std::vector<TextLine>& lines = pages.emplace_back();
+        for (const Word& word : page.words) {
+            if (std::abs(word.yMax - word.yMin - WORD_BOX_HEIGHT * fontSize) > 0.05 * fontSize) {
+                continue;
+            }
+            const double baseline = page.height - word.yMax + WORD_BOX_DESCENT * fontSize;
+            if (!lines.empty() && std::abs(lines.back().baseline - baseline) < 0.01) {
+                lines.back().text += " " + word.text;
+                lines.back().right = word.xMax;
+            } else {
+                lines.push_back({word.xMin, baseline, word.text, word.xMax});
+            }
         }
     }
     return pages;

@@ -238,10 +238,10 @@ TEST_F(ReportTest, CyrillicAndLatinNamesReadBackAsWritten) {
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0].text, "Отдел кадров");
     EXPECT_EQ(lines[1].text, "Director: Zoë Ivanova");
-    EXPECT_EQ(lines[2].text, "Head Organization: Caf? Ёлка") << "one encoding per line: the one losing least";
+    EXPECT_EQ(lines[2].text, "Head Organization: Café Ёлка") << "Latin and Cyrillic on one line";
     EXPECT_EQ(lines[8].text, "Description: Связь с ??");
     EXPECT_EQ(lines[9].text, "Key Achievements: Bad ? byte");
-    EXPECT_NEAR(lines[2].baseline, 760.0 - LINE_HEIGHT, 0.01) << "a change of font keeps the line spacing";
+    EXPECT_NEAR(lines[2].baseline, 760.0 - LINE_HEIGHT, 0.01);
 }
 
 TEST_F(ReportTest, TextBeyondThePdfLibraryStringLimitStaysOnItsLine) {
