@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -191,3 +192,96 @@ class RenderedPage {
   private:
     std::vector<unsigned char> pixels;
 };
+
+// A field of pdfinfo's output with dates in ISO 8601, e.g. "Title"; empty when pdfinfo gives none.
+inline std::string pdfInfoField(const std::filesystem::path& pdf, const std::string& field) {
+    const std::string info = commandOutput("pdfinfo -isodates " + quoted(pdf));
+    const std::regex line("(^|\n)" + field + ": *([^\n]*)");
+    std::smatch match;
+    return std::regex_search(info, match, line) ? match[2].str() : std::string();
+}
+
+// pdffonts' rows: each font's name and whether it is embedded.
+struct FontRow {
+    std::string name;
+    bool embedded;
+};
+
+inline std::vector<FontRow> pdfFonts(const std::filesystem::path& pdf) {
+    const std::string table = commandOutput("pdffonts " + quoted(pdf));
+    const std::regex row(R"((?:^|\n)(\S+) .* (yes|no) +(?:yes|no) +(?:yes|no) +\d+ +\d+)");
+    std::vector<FontRow> fonts;
+    for (std::sregex_iterator match(table.begin(), table.end(), row), end; match != end; ++match) {
+        fonts.push_back({(*match)[1], (*match)[2] == "yes"});
+    }
+    return fonts;
+}
+
+inline void appendUtf8(std::string& text, char32_t character) {
+    if (character < 0x80) {
+        text += static_cast<char>(character);
+    } else if (character < 0x800) {
+        text += static_cast<char>(0xC0 | (character >> 6));
+        text += static_cast<char>(0x80 | (character & 0x3F));
+    } else if (character < 0x10000) {
+        text += static_cast<char>(0xE0 | (character >> 12));
+        text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (character & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (character >> 18));
+        text += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (character & 0x3F));
+    }
+}
+
+// A PDF text string in UTF-16BE hex after its byte order mark, as UTF-8.
+inline std::string utf16HexToUtf8(const std::string& hex) {
+    std::vector<char32_t> units;
+    for (size_t at = 0; at + 4 <= hex.size(); at += 4) {
+        units.push_back(static_cast<char32_t>(std::stoul(hex.substr(at, 4), nullptr, 16)));
+    }
+    std::string text;
+    for (size_t index = 0; index < units.size(); ++index) {
+        char32_t unit = units[index];
+        if (unit >= 0xD800 && unit < 0xDC00 && index + 1 < units.size()) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (units[++index] - 0xDC00);
+        }
+        appendUtf8(text, unit);
+    }
+    return text;
+}
+
+// The document's bookmarks in file order with the page each opens (1 for the first page). Read from the
+// file's objects, which poppler's tools do not show; the dictionaries are never compressed.
+struct OutlineEntry {
+    std::string title;
+    int page;
+};
+
+inline std::vector<OutlineEntry> pdfOutline(const std::filesystem::path& pdf) {
+    const std::string bytes = fileBytes(pdf);
+    std::smatch kids;
+    if (!std::regex_search(bytes, kids, std::regex(R"(/Kids \[([0-9 R]*)\])"))) {
+        return {};
+    }
+    std::vector<std::string> pageObjects;
+    const std::string kidList = kids[1];
+    const std::regex reference(R"((\d+) 0 R)");
+    for (std::sregex_iterator match(kidList.begin(), kidList.end(), reference), end; match != end; ++match) {
+        pageObjects.push_back((*match)[1]);
+    }
+    // libharu writes an entry's title, then a reference to its destination: an array that starts with the
+    // page.
+    const std::regex entry(R"(/Title <FEFF([0-9A-Fa-f]*)>[\s\S]*?/Dest (\d+) 0 R)");
+    std::vector<OutlineEntry> entries;
+    for (std::sregex_iterator match(bytes.begin(), bytes.end(), entry), end; match != end; ++match) {
+        std::smatch destination;
+        const std::regex destinationObject("\n" + (*match)[2].str() + R"( 0 obj\s*\[\s*(\d+) 0 R)");
+        std::regex_search(bytes, destination, destinationObject);
+        const auto page = std::find(pageObjects.begin(), pageObjects.end(), destination[1].str());
+        entries.push_back({utf16HexToUtf8((*match)[1]),
+                           page == pageObjects.end() ? 0 : static_cast<int>(page - pageObjects.begin()) + 1});
+    }
+    return entries;
+}
