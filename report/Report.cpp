@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -61,8 +60,9 @@ class ReportWriter {
         document.lineTo(590.0f, 780.0f);
         document.stroke();
 
+        const std::string title = pageLine(texts.title, glyphs);
         document.textStart(TEXT_LEFT, 790.0f);
-        document.showText(pageLine(texts.title, glyphs));
+        document.showText(title);
         document.textEnd();
 
         document.textStart(TEXT_LEFT, 760.0f);
@@ -76,9 +76,8 @@ class ReportWriter {
         document.textEnd();
 
         writePageNumber();
-        // The title field is already bounded; the bookmark takes it whole rather than cut at the page's edge.
-        document.addOutlineEntry(
-            drawnText(texts.title, glyphs, FONT_SIZE, std::numeric_limits<float>::infinity()));
+        // The bookmark reads as the page's title does.
+        document.addOutlineEntry(title);
         document.endPage();
     }
 

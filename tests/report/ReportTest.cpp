@@ -572,7 +572,7 @@ TEST_F(CyrillicReportTest, RenderedGlyphsStayInsideTheirWordsAndDoNotOverlap) {
     EXPECT_EQ(inkSpan(first.xMax + 1.0, second.xMin - 1.0), 0) << "the space between the words stays blank";
 }
 
-TEST_F(ReportTest, OutlineHasOneEntryPerPageTitledByTheUnitsName) {
+TEST_F(ReportTest, OutlineHasOneEntryPerPageTitledByTheUnitsNameAsThePageShowsIt) {
     const std::string longName(5000, 'W');
     for (const std::string& name :
          {std::string("Дивизион Восток"), std::string("Ольга Попова"), std::string("Café 日本"), longName}) {
@@ -583,7 +583,7 @@ TEST_F(ReportTest, OutlineHasOneEntryPerPageTitledByTheUnitsName) {
     const std::vector<OutlineEntry> outline = pdfOutline(files.report);
     ASSERT_EQ(outline.size(), 4u);
     const std::vector<std::string> titles = {"Дивизион Восток", "Ольга Попова", "Café ??",
-                                             std::string(TEXT_PREFIX_BYTES, 'W')};
+                                             std::string(29, 'W')};
     for (size_t index = 0; index < outline.size(); ++index) {
         EXPECT_EQ(outline[index].title, titles[index]);
         EXPECT_EQ(outline[index].page, static_cast<int>(index) + 1) << titles[index].substr(0, 20);
