@@ -16,6 +16,7 @@
 
 #include "FuzzSupport.h"
 
+#include "model/Utf8.h"
 #include "report/PageText.h"
 
 #include <array>
