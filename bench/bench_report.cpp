@@ -1,4 +1,5 @@
-// Times the export of a full table of units, one page each. Goal: under one second.
+// Times the export of a full table of units, one page each, and measures the file. Goals: at most 0.5 s
+// and 10 MB; the embedded font is written once, whatever the number of pages.
 
 #include "bench/BenchSupport.h"
 #include "report/Report.h"
@@ -10,6 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+namespace {
+
+constexpr double GOAL_SECONDS = 0.5;
+constexpr double GOAL_MEGABYTES = 10.0;
+
+} // namespace
 
 int main() {
     std::string pattern = (std::filesystem::temp_directory_path() / "varnok-bench-XXXXXX").string();
@@ -27,7 +35,7 @@ int main() {
     for (int index = 0; index < MAX_UNITS; ++index) {
         UnitDetails details;
         details.id = static_cast<uint32_t>(index + 1);
-        // Every other unit has a Cyrillic name, so both font encodings are in use on every page pair.
+        // Every other unit has a Cyrillic name, so both scripts' glyphs are embedded.
         details.name = (index % 2 == 0 ? "Department " : "Отдел ") + std::to_string(index + 1);
         details.head = "Head of unit " + std::to_string(index + 1);
         details.staff = static_cast<uint32_t>(10 + index % 90);
@@ -43,6 +51,7 @@ int main() {
     }
 
     double best = 1e9;
+    uintmax_t bytes = 0;
     for (int run = 0; run < 5; ++run) {
         const auto start = std::chrono::steady_clock::now();
         const ReportResult result = exportReport(selection, files);
@@ -53,10 +62,12 @@ int main() {
             return EXIT_FAILURE;
         }
         best = std::min(best, seconds);
-        std::printf("run %d: %d pages, %ju bytes in %.3f s\n", run + 1, result.pageCount,
-                    static_cast<uintmax_t>(std::filesystem::file_size(files.report)), seconds);
+        bytes = std::filesystem::file_size(files.report);
+        std::printf("run %d: %d pages, %ju bytes in %.3f s\n", run + 1, result.pageCount, bytes, seconds);
     }
-    std::printf("best: %.3f s for %d units (goal under 1 s)\n", best, MAX_UNITS);
+    const double megabytes = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    std::printf("best: %.3f s for %d units, %.2f MB (goals: at most %.1f s and %.0f MB)\n", best, MAX_UNITS,
+                megabytes, GOAL_SECONDS, GOAL_MEGABYTES);
     std::filesystem::remove_all(folder);
-    return best < 1.0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    return best <= GOAL_SECONDS && megabytes <= GOAL_MEGABYTES ? EXIT_SUCCESS : EXIT_FAILURE;
 }

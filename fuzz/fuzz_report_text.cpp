@@ -1,5 +1,5 @@
-// The report's text path: the texts of a unit's page, bounded, converted to the font's encodings and cut
-// at the page's edge, for a parent and sixteen pages of a child that repeat the parent's name as head
+// The report's text path: the texts of a unit's page, bounded, with a "?" for what the font cannot draw
+// and cut at the page's edge, for a parent and sixteen pages of a child that repeat the parent's name as head
 // organisation, as a selection of a whole organisation does. No file is written.
 //
 // The input is up to five fields separated by newlines (data-file fields never hold one): the parent's
@@ -10,14 +10,17 @@
 // these properties:
 // - every field reaches its line as a start of at most TEXT_PREFIX_BYTES bytes, which is well-formed
 //   UTF-8 whenever the field is;
-// - every drawn line ends within the page by the font's own widths in the line's encoding, and is cut
-//   no earlier than that: the next character would cross the edge.
+// - every drawn line is well-formed UTF-8 of characters the font has glyphs for, ends within the page by
+//   the widths libharu writes into the file, and is cut no earlier than that: the next character would
+//   cross the edge.
 
 #include "FuzzSupport.h"
 
+#include "model/Utf8.h"
 #include "report/PageText.h"
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,19 +34,10 @@ constexpr std::array<const char*, 9> LINE_LABELS = {
     "Loss: ",     "Description: ",       "Key Achievements: "};
 
 // One document for the whole run, as an export holds one for all its pages.
-struct ReportFonts {
-    ReportFonts() {
-        for (size_t encoding = 0; encoding < FONT_ENCODINGS.size(); ++encoding) {
-            fonts.push_back(document.loadStandardFont(FONT_NAME, FONT_SIZE, FONT_ENCODINGS[encoding]));
-            encodings.emplace_back(document.encodingCodes(FONT_ENCODINGS[encoding]));
-        }
-        fitter = std::make_unique<LineFitter>(pageLineFitter(document, fonts[0]));
-    }
-
+struct ReportFont {
     PdfDocument document;
-    std::vector<PdfFont> fonts;
-    std::vector<SingleByteEncoding> encodings;
-    std::unique_ptr<LineFitter> fitter;
+    PdfFont font = document.loadTrueTypeFont(FONT_FILE, FONT_SIZE);
+    FontGlyphs glyphs{document, font};
 };
 
 std::vector<std::string> fields(std::string_view input) {
@@ -79,28 +73,29 @@ void requireBoundedStart(const std::string& text, const std::string& label, cons
     require(!field.printableUtf8 || isPrintableUtf8(start), "a cut never splits a character");
 }
 
-double encodedWidth(const PdfFont& font, std::string_view encoded) {
-    if (encoded.empty()) {
+double drawnWidth(const PdfFont& font, std::string_view utf8) {
+    if (utf8.empty()) {
         return 0.0;
     }
-    const HPDF_TextWidth width =
-        HPDF_Font_TextWidth(font.handle, reinterpret_cast<const HPDF_BYTE*>(encoded.data()),
-                            static_cast<HPDF_UINT>(encoded.size()));
+    const HPDF_TextWidth width = HPDF_Font_TextWidth(
+        font.handle, reinterpret_cast<const HPDF_BYTE*>(utf8.data()), static_cast<HPDF_UINT>(utf8.size()));
     return static_cast<double>(width.width) * FONT_SIZE / 1000.0;
 }
 
-void requireFitsThePage(ReportFonts& report, const std::string& text) {
-    const FittedLine line = report.fitter->fit(text);
-    require(line.encoding < report.fonts.size(), "a line has one of the report's encodings");
+void requireFitsThePage(ReportFont& report, const std::string& text) {
+    const std::string line = pageLine(text, report.glyphs);
+    require(isPrintableUtf8(line), "a drawn line is well-formed UTF-8");
+    for (char32_t character : decodeUtf8(line)) {
+        require(report.document.hasGlyph(report.font, character), "a drawn line has only the font's glyphs");
+    }
     const double lineWidth = PAGE_WIDTH - TEXT_LEFT;
-    const PdfFont& font = report.fonts[line.encoding];
-    require(encodedWidth(font, line.encoded) <= lineWidth + 1e-3, "a drawn line ends within the page");
-    const std::string whole =
-        report.encodings[line.encoding].encode(decodeUtf8(utf8Prefix(text, TEXT_PREFIX_BYTES)));
-    require(whole.compare(0, line.encoded.size(), line.encoded) == 0,
-            "a drawn line is the start of its text");
-    if (line.encoded.size() < whole.size()) {
-        require(encodedWidth(font, std::string_view(whole).substr(0, line.encoded.size() + 1)) > lineWidth,
+    require(drawnWidth(report.font, line) <= lineWidth + 1e-3, "a drawn line ends within the page");
+    const std::string whole = drawnText(utf8Prefix(text, TEXT_PREFIX_BYTES), report.glyphs, FONT_SIZE,
+                                        std::numeric_limits<float>::infinity());
+    require(whole.compare(0, line.size(), line) == 0, "a drawn line is the start of its text");
+    if (line.size() < whole.size()) {
+        const size_t next = decodeUtf8Character(std::string_view(whole).substr(line.size())).length;
+        require(drawnWidth(report.font, std::string_view(whole).substr(0, line.size() + next)) > lineWidth,
                 "a line is cut only where its next character would leave the page");
     }
 }
@@ -108,7 +103,7 @@ void requireFitsThePage(ReportFonts& report, const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ReportFonts report;
+    static ReportFont report;
     const std::vector<std::string> parts =
         fields(std::string_view(reinterpret_cast<const char*>(data), size));
     std::vector<Field> checked;

@@ -9,6 +9,24 @@ std::string bounded(const std::string& text) {
     return std::string(utf8Prefix(text, TEXT_PREFIX_BYTES));
 }
 
+bool isControl(char32_t character) {
+    return character < 0x20 || (character >= 0x7F && character < 0xA0);
+}
+
+void appendUtf8(std::string& text, char32_t character) {
+    if (character < 0x80) {
+        text.push_back(static_cast<char>(character));
+    } else if (character < 0x800) {
+        text.push_back(static_cast<char>(0xC0 | (character >> 6)));
+        text.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+    } else {
+        // The font's glyphs are all in the Basic Multilingual Plane: three bytes at most.
+        text.push_back(static_cast<char>(0xE0 | (character >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+    }
+}
+
 } // namespace
 
 UnitReportTexts unitReportTexts(const Node& unit) {
@@ -39,57 +57,57 @@ UnitReportTexts unitReportTexts(const Node& unit) {
     return texts;
 }
 
-GlyphWidths glyphWidths(PdfDocument& document, const PdfFont& font, const EncodingCodes& codes) {
-    GlyphWidths widths{};
-    for (size_t code = 0; code < codes.size(); ++code) {
-        if (codes[code] != 0) {
-            widths[code] = document.characterWidth(font, codes[code]);
-        }
+FontGlyphs::FontGlyphs(PdfDocument& document, const PdfFont& font)
+    : document(document), font(font), advances(0x10000, UNKNOWN) {}
+
+int FontGlyphs::measure(char32_t character) {
+    if (character > 0xFFFF) {
+        return MISSING;
     }
-    return widths;
+    int& known = advances[character];
+    if (known == UNKNOWN) {
+        known = !isControl(character) && document.hasGlyph(font, character)
+                    ? document.characterWidth(font, character)
+                    : MISSING;
+    }
+    return known;
 }
 
-size_t fittingLength(std::string_view encoded, const GlyphWidths& widths, float fontSize, float width) {
+char32_t FontGlyphs::shown(char32_t character) {
+    return measure(character) == MISSING ? U'?' : character;
+}
+
+int FontGlyphs::advance(char32_t shownCharacter) {
+    const int width = measure(shownCharacter);
+    return width == MISSING ? 0 : width;
+}
+
+std::string drawnText(std::string_view utf8, FontGlyphs& glyphs, float fontSize, float width) {
     const double limit = static_cast<double>(width) * 1000.0 / static_cast<double>(fontSize);
+    std::string drawn;
     double advance = 0.0;
-    for (size_t index = 0; index < encoded.size(); ++index) {
-        advance += widths[static_cast<unsigned char>(encoded[index])];
+    size_t at = 0;
+    while (at < utf8.size()) {
+        const Utf8Character next = decodeUtf8Character(utf8.substr(at));
+        at += next.length;
+        const char32_t shown = next.valid ? glyphs.shown(next.codePoint) : U'?';
+        advance += glyphs.advance(shown);
         if (advance > limit) {
-            return index;
+            break;
         }
+        appendUtf8(drawn, shown);
     }
-    return encoded.size();
+    return drawn;
 }
 
-LineFitter::LineFitter(const std::vector<EncodingCodes>& codes, std::vector<GlyphWidths> widths,
-                       float fontSize, float lineWidth)
-    : widths(std::move(widths)), fontSize(fontSize), lineWidth(lineWidth) {
-    encodings.reserve(codes.size());
-    for (const EncodingCodes& encodingCodes : codes) {
-        encodings.emplace_back(encodingCodes);
+float drawnWidth(std::string_view drawnUtf8, FontGlyphs& glyphs, float fontSize) {
+    double advance = 0.0;
+    for (char32_t character : decodeUtf8(drawnUtf8)) {
+        advance += glyphs.advance(character);
     }
+    return static_cast<float>(advance * static_cast<double>(fontSize) / 1000.0);
 }
 
-FittedLine LineFitter::fit(std::string_view utf8) const {
-    const std::u32string text = decodeUtf8(utf8Prefix(utf8, TEXT_PREFIX_BYTES));
-    std::vector<const SingleByteEncoding*> choices;
-    for (const SingleByteEncoding& encoding : encodings) {
-        choices.push_back(&encoding);
-    }
-    FittedLine line;
-    line.encoding = bestEncoding(text, choices);
-    line.encoded = encodings[line.encoding].encode(text);
-    line.encoded.resize(fittingLength(line.encoded, widths[line.encoding], fontSize, lineWidth));
-    return line;
-}
-
-LineFitter pageLineFitter(PdfDocument& document, const PdfFont& font) {
-    std::vector<EncodingCodes> codes;
-    std::vector<GlyphWidths> widths;
-    for (const char* encoding : FONT_ENCODINGS) {
-        codes.push_back(document.encodingCodes(encoding));
-        // The width of a glyph does not depend on the encoding that reaches it, so one font measures all.
-        widths.push_back(glyphWidths(document, font, codes.back()));
-    }
-    return LineFitter(codes, std::move(widths), FONT_SIZE, PAGE_WIDTH - TEXT_LEFT);
+std::string pageLine(std::string_view utf8, FontGlyphs& glyphs) {
+    return drawnText(utf8Prefix(utf8, TEXT_PREFIX_BYTES), glyphs, FONT_SIZE, PAGE_WIDTH - TEXT_LEFT);
 }

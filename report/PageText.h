@@ -1,12 +1,11 @@
 #pragma once
 
-// The texts of a unit's report page: bounded before anything costly is done with them, converted to
-// the font's single-byte encodings and cut where they leave the page. A name of megabytes then costs a
-// page no more than a name that fits on it.
+// The texts of a unit's report page: bounded before anything costly is done with them, with a "?" for
+// every character the font cannot draw, and cut where they leave the page. A name of megabytes then costs
+// a page no more than a name that fits on it.
 
 #include "model/Node.h"
 #include "report/PdfDocument.h"
-#include "report/PdfText.h"
 
 #include <array>
 #include <string>
@@ -17,11 +16,17 @@ constexpr float PAGE_WIDTH = 597.6f;
 constexpr float PAGE_HEIGHT = 848.68f;
 // Where the title and the data lines start.
 constexpr float TEXT_LEFT = 50.0f;
-constexpr const char* FONT_NAME = "Helvetica";
+// Liberation Sans has Helvetica's advance widths and glyphs for Latin, Greek and Cyrillic text.
+constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 constexpr float FONT_SIZE = 20.0f;
-// Latin first, so text that both can show (plain ASCII) keeps the encoding readers expect; Cyrillic
-// names need the second.
-constexpr std::array<const char*, 2> FONT_ENCODINGS = {"CP1252", "CP1251"};
+// The distance between data lines: Helvetica's bounding box at 20 points, as the pages have always been
+// laid out. Liberation Sans's own box is taller, for accents and scripts these lines rarely hold.
+constexpr float LINE_HEIGHT = 23.12f;
+
+// The page number "k / N" at the bottom right, clear of the logo in the lower-left corner.
+constexpr float PAGE_NUMBER_SIZE = 9.0f;
+constexpr float PAGE_NUMBER_RIGHT = PAGE_WIDTH - 20.0f;
+constexpr float PAGE_NUMBER_BASELINE = 20.0f;
 
 // The most bytes of one field that a page line takes: far more than the page's width shows, even in
 // the narrowest glyphs.
@@ -37,35 +42,35 @@ struct UnitReportTexts {
 
 UnitReportTexts unitReportTexts(const Node& unit);
 
-// The advance of each byte code of an encoding in thousandths of the font size.
-using GlyphWidths = std::array<int, 256>;
-
-// The font's advance for every character an encoding shows.
-GlyphWidths glyphWidths(PdfDocument& document, const PdfFont& font, const EncodingCodes& codes);
-
-// How many leading bytes of the encoded text fit in width points at the font size: every glyph of them
-// ends within it.
-size_t fittingLength(std::string_view encoded, const GlyphWidths& widths, float fontSize, float width);
-
-struct FittedLine {
-    size_t encoding = 0;
-    std::string encoded;
-};
-
-// Converts each line to the encoding that shows the most of it and cuts it where it leaves the page.
-class LineFitter {
+// What the font can draw and how wide, asked of the document once per character and remembered.
+class FontGlyphs {
   public:
-    LineFitter(const std::vector<EncodingCodes>& codes, std::vector<GlyphWidths> widths, float fontSize,
-               float lineWidth);
+    FontGlyphs(PdfDocument& document, const PdfFont& font);
 
-    FittedLine fit(std::string_view utf8) const;
+    // The character the page shows for the given one: itself when the font has its glyph, "?" otherwise.
+    // Control characters are never drawn.
+    char32_t shown(char32_t character);
+    // The advance of a character the font has, in thousandths of the font size.
+    int advance(char32_t shownCharacter);
 
   private:
-    std::vector<SingleByteEncoding> encodings;
-    std::vector<GlyphWidths> widths;
-    float fontSize;
-    float lineWidth;
+    static constexpr int UNKNOWN = -1;
+    static constexpr int MISSING = -2;
+    int measure(char32_t character);
+
+    PdfDocument& document;
+    PdfFont font;
+    // Per character of the Basic Multilingual Plane: its advance, MISSING or UNKNOWN until first asked.
+    std::vector<int> advances;
 };
 
-// The fitter for the report's page lines, built with the document's font at FONT_SIZE in FONT_ENCODINGS.
-LineFitter pageLineFitter(PdfDocument& document, const PdfFont& font);
+// The text as the page draws it, in UTF-8: a "?" for every character the font lacks and for every broken
+// run of bytes, cut before the first character that would end beyond width points at the font size.
+std::string drawnText(std::string_view utf8, FontGlyphs& glyphs, float fontSize, float width);
+
+// How wide a drawn text is in points at the font size.
+float drawnWidth(std::string_view drawnUtf8, FontGlyphs& glyphs, float fontSize);
+
+// A line of the report's page: the text's first TEXT_PREFIX_BYTES bytes drawn at FONT_SIZE from TEXT_LEFT
+// to the page's right edge.
+std::string pageLine(std::string_view utf8, FontGlyphs& glyphs);

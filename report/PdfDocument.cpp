@@ -1,8 +1,11 @@
 #include "report/PdfDocument.h"
 
+#include <hpdf_fontdef.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 namespace {
@@ -76,24 +79,16 @@ template <typename Handle> Handle PdfDocument::checkHandle(Handle handle, const 
     return handle;
 }
 
-PdfFont PdfDocument::loadStandardFont(const char* name, float size, const char* encoding) {
-    HPDF_Font handle = checkHandle(HPDF_GetFont(doc, name, encoding),
-                                   std::string("cannot load the font ") + name + " (" + encoding + ")");
-    return PdfFont{handle, size};
-}
-
-EncodingCodes PdfDocument::encodingCodes(const char* encoding) {
-    HPDF_Encoder encoder =
-        checkHandle(HPDF_GetEncoder(doc, encoding), std::string("cannot load the encoding ") + encoding);
-    EncodingCodes codes{};
-    // Control codes and DEL have no glyph, although libharu lists DEL as a character of its own.
-    for (HPDF_UINT16 code = 0x20; code < 0x100; ++code) {
-        if (code != 0x7F) {
-            codes[code] = HPDF_Encoder_GetUnicode(encoder, code);
-        }
+PdfFont PdfDocument::loadTrueTypeFont(const std::string& path, float size) {
+    const std::string action = "cannot load the font " + path;
+    if (utf8Encoder == nullptr) {
+        check(HPDF_UseUTFEncodings(doc), action);
+        utf8Encoder = checkHandle(HPDF_GetEncoder(doc, "UTF-8"), action);
     }
-    check(HPDF_OK, std::string("cannot read the encoding ") + encoding);
-    return codes;
+    const char* name = checkHandle(HPDF_LoadTTFontFromFile(doc, path.c_str(), HPDF_TRUE), action);
+    HPDF_Font handle = checkHandle(HPDF_GetFont(doc, name, "UTF-8"), action);
+    HPDF_FontDef definition = checkHandle(HPDF_GetFontDef(doc, name), action);
+    return PdfFont{handle, definition, size};
 }
 
 PdfImage PdfDocument::loadImage(const RgbImage& pixels) {
@@ -173,8 +168,8 @@ void PdfDocument::textStart(float x, float y) {
     check(HPDF_Page_MoveTextPos(page, x, y), "cannot place a text object");
 }
 
-void PdfDocument::showText(const std::string& encoded) {
-    check(HPDF_Page_ShowText(page, encoded.c_str()), "cannot show text");
+void PdfDocument::showText(const std::string& utf8) {
+    check(HPDF_Page_ShowText(page, utf8.c_str()), "cannot show text");
 }
 
 void PdfDocument::translateLine(float dx, float dy) {
@@ -185,8 +180,15 @@ void PdfDocument::textEnd() {
     check(HPDF_Page_EndText(page), "cannot close a text object");
 }
 
+bool PdfDocument::hasGlyph(const PdfFont& font, char32_t character) {
+    // Glyph 0 is the font's "missing character" box.
+    const bool found = character <= 0xFFFF &&
+                       HPDF_TTFontDef_GetGlyphid(font.definition, static_cast<HPDF_UINT16>(character)) != 0;
+    check(HPDF_OK, "cannot look up a glyph");
+    return found;
+}
+
 int PdfDocument::characterWidth(const PdfFont& font, char32_t character) {
-    // libharu measures characters of the Basic Multilingual Plane only; no standard font goes beyond it.
     const HPDF_INT width = character <= 0xFFFF
                                ? HPDF_Font_GetUnicodeWidth(font.handle, static_cast<HPDF_UNICODE>(character))
                                : 0;
@@ -194,10 +196,39 @@ int PdfDocument::characterWidth(const PdfFont& font, char32_t character) {
     return width;
 }
 
-double PdfDocument::fontHeight(const PdfFont& font) {
-    HPDF_Box box = HPDF_Font_GetBBox(font.handle);
-    check(HPDF_OK, "cannot read the font height");
-    return (static_cast<double>(box.top) - box.bottom) / 1000.0 * font.size;
+void PdfDocument::addOutlineEntry(const std::string& utf8Title) {
+    const std::string action = "cannot add a bookmark";
+    HPDF_Outline entry =
+        checkHandle(HPDF_CreateOutline(doc, nullptr, utf8Title.c_str(), utf8Encoder), action);
+    HPDF_Destination destination = checkHandle(HPDF_Page_CreateDestination(page), action);
+    check(HPDF_Outline_SetDestination(entry, destination), action);
+}
+
+void PdfDocument::setTitle(const std::string& title) {
+    check(HPDF_SetInfoAttr(doc, HPDF_INFO_TITLE, title.c_str()), "cannot set the document title");
+}
+
+void PdfDocument::setCreator(const std::string& creator) {
+    check(HPDF_SetInfoAttr(doc, HPDF_INFO_CREATOR, creator.c_str()), "cannot set the document creator");
+}
+
+void PdfDocument::setCreationDate(std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    // tm_gmtoff is the zone's offset east of UTC in seconds.
+    const long offsetMinutes = local.tm_gmtoff / 60;
+    HPDF_Date date{};
+    date.year = local.tm_year + 1900;
+    date.month = local.tm_mon + 1;
+    date.day = local.tm_mday;
+    date.hour = local.tm_hour;
+    date.minutes = local.tm_min;
+    // libharu refuses the leap second 60.
+    date.seconds = std::min(local.tm_sec, 59);
+    date.ind = offsetMinutes == 0 ? 'Z' : (offsetMinutes > 0 ? '+' : '-');
+    date.off_hour = static_cast<HPDF_INT>(std::labs(offsetMinutes) / 60);
+    date.off_minutes = static_cast<HPDF_INT>(std::labs(offsetMinutes) % 60);
+    check(HPDF_SetInfoDateAttr(doc, HPDF_INFO_CREATION_DATE, date), "cannot set the creation date");
 }
 
 void PdfDocument::save(int fileDescriptor, const std::string& name) {

@@ -7,7 +7,7 @@
 
 #include <hpdf.h>
 
-#include <array>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -30,6 +30,8 @@ class PdfError : public std::runtime_error {
 
 struct PdfFont {
     HPDF_Font handle = nullptr;
+    // Where the font's glyphs are looked up.
+    HPDF_FontDef definition = nullptr;
     float size = 0.0f;
 };
 
@@ -39,9 +41,6 @@ struct PdfImage {
     float height = 0.0f;
 };
 
-// For every byte code of a single-byte encoding, the Unicode character it shows; 0 where it shows none.
-using EncodingCodes = std::array<char32_t, 256>;
-
 class PdfDocument {
   public:
     PdfDocument();
@@ -49,9 +48,8 @@ class PdfDocument {
     PdfDocument& operator=(const PdfDocument&) = delete;
     ~PdfDocument();
 
-    // One of the fourteen standard fonts, e.g. "Helvetica", with a libharu encoding name, e.g. "CP1252".
-    PdfFont loadStandardFont(const char* name, float size, const char* encoding);
-    EncodingCodes encodingCodes(const char* encoding);
+    // A TrueType font embedded in the document, shown with text in UTF-8.
+    PdfFont loadTrueTypeFont(const std::string& path, float size);
     // Pixels with alpha get it as a soft mask.
     PdfImage loadImage(const RgbImage& pixels);
 
@@ -71,19 +69,23 @@ class PdfDocument {
 
     // Opens a text object whose first line starts at (x, y).
     void textStart(float x, float y);
-    // Shows bytes already in the current font's encoding.
-    void showText(const std::string& encoded);
+    // Shows UTF-8 text whose every character the current font has a glyph for.
+    void showText(const std::string& utf8);
     // Starts a new line offset by (dx, dy) from the start of the current line.
     void translateLine(float dx, float dy);
     void textEnd();
 
-    // The font's advance for the character in thousandths of its size; the font's default advance for a
-    // character it has no glyph for.
+    // Whether the font has a glyph for the character. libharu reaches the Basic Multilingual Plane only.
+    bool hasGlyph(const PdfFont& font, char32_t character);
+    // The font's advance for the character in thousandths of its size, as the file gives it to readers.
     int characterWidth(const PdfFont& font, char32_t character);
 
-    // The height of the font's bounding box at the font's size: the distance between lines at which no
-    // glyph of one line reaches into the next (23.12 for Helvetica at 20).
-    double fontHeight(const PdfFont& font);
+    // Adds a bookmark for the open page at the end of the document's outline.
+    void addOutlineEntry(const std::string& utf8Title);
+    void setTitle(const std::string& title);
+    void setCreator(const std::string& creator);
+    // In the local time with its offset from UTC.
+    void setCreationDate(std::time_t time);
 
     // Writes the document through a file opened for writing; name is the file as errors call it. A write
     // cut short (a full disk) is a failure like any other.
@@ -103,6 +105,7 @@ class PdfDocument {
     HPDF_Doc doc = nullptr;
     HPDF_Page page = nullptr;
     int pages = 0;
+    HPDF_Encoder utf8Encoder = nullptr;
     // One graphics state per alpha value, shared by all pages.
     std::vector<std::pair<float, HPDF_ExtGState>> fillAlphaStates;
 };

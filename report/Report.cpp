@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <system_error>
 
@@ -16,12 +17,15 @@ namespace {
 
 constexpr float FILL_ALPHA = 0.1f;
 
-// Draws report pages with Helvetica 20 in whichever encoding shows each text best; the font of an
-// encoding is loaded when a text first needs it.
+// Draws report pages with the report's font, measured once per character for all pages.
 class ReportWriter {
   public:
-    explicit ReportWriter(PdfDocument& document)
-        : document(document), fonts{loadFont(0)}, lineFitter(pageLineFitter(document, fonts[0])) {}
+    ReportWriter(PdfDocument& document, const std::filesystem::path& fontFile, int pageTotal)
+        : document(document),
+          font(document.loadTrueTypeFont(fontFile.string(), FONT_SIZE)), numberFont{font.handle,
+                                                                                    font.definition,
+                                                                                    PAGE_NUMBER_SIZE},
+          glyphs(document, font), pageTotal(pageTotal) {}
 
     // Returns why the pages go without the logo, or an empty text when it is drawn.
     std::string loadLogo(const std::filesystem::path& path) {
@@ -45,59 +49,54 @@ class ReportWriter {
     void writeUnitPage(const Node& unit) {
         const UnitReportTexts texts = unitReportTexts(unit);
         document.startPage(PAGE_WIDTH, PAGE_HEIGHT);
+        ++pageNumber;
         document.setFillAlpha(FILL_ALPHA);
         if (logo) {
             document.drawImage(*logo, 0.0f, 0.0f);
         }
-        useFont(0);
+        document.setTextFont(font);
 
         document.moveTo(10.0f, 780.0f);
         document.lineTo(590.0f, 780.0f);
         document.stroke();
 
+        const std::string title = pageLine(texts.title, glyphs);
         document.textStart(TEXT_LEFT, 790.0f);
-        showText(texts.title);
+        document.showText(title);
         document.textEnd();
 
         document.textStart(TEXT_LEFT, 760.0f);
-        showText(texts.lines[0]);
+        document.showText(pageLine(texts.lines[0], glyphs));
         for (size_t line = 1; line < texts.lines.size(); ++line) {
-            document.translateLine(0.0f, -lineHeight());
-            showText(texts.lines[line]);
+            document.translateLine(0.0f, -LINE_HEIGHT);
+            document.showText(pageLine(texts.lines[line], glyphs));
         }
-        document.translateLine(0.0f, -lineHeight());
-        document.translateLine(0.0f, -lineHeight());
+        document.translateLine(0.0f, -LINE_HEIGHT);
+        document.translateLine(0.0f, -LINE_HEIGHT);
         document.textEnd();
+
+        writePageNumber();
+        // The bookmark reads as the page's title does.
+        document.addOutlineEntry(title);
         document.endPage();
     }
 
   private:
-    PdfFont loadFont(size_t encoding) {
-        return document.loadStandardFont(FONT_NAME, FONT_SIZE, FONT_ENCODINGS[encoding]);
+    void writePageNumber() {
+        const std::string number = std::to_string(pageNumber) + " / " + std::to_string(pageTotal);
+        document.setTextFont(numberFont);
+        document.textStart(PAGE_NUMBER_RIGHT - drawnWidth(number, glyphs, PAGE_NUMBER_SIZE),
+                           PAGE_NUMBER_BASELINE);
+        document.showText(number);
+        document.textEnd();
     }
-
-    void useFont(size_t encoding) {
-        if (fonts[encoding].handle == nullptr) {
-            fonts[encoding] = loadFont(encoding);
-        }
-        document.setTextFont(fonts[encoding]);
-        currentFont = encoding;
-    }
-
-    void showText(const std::string& utf8) {
-        const FittedLine line = lineFitter.fit(utf8);
-        if (line.encoding != currentFont) {
-            useFont(line.encoding);
-        }
-        document.showText(line.encoded);
-    }
-
-    float lineHeight() { return static_cast<float>(document.fontHeight(fonts[0])); }
 
     PdfDocument& document;
-    std::array<PdfFont, FONT_ENCODINGS.size()> fonts;
-    LineFitter lineFitter;
-    size_t currentFont = 0;
+    PdfFont font;
+    PdfFont numberFont;
+    FontGlyphs glyphs;
+    int pageTotal;
+    int pageNumber = 0;
     std::optional<PdfImage> logo;
 };
 
@@ -158,7 +157,10 @@ class TemporaryReport {
 
 void writeReport(const Selection& selection, const ReportFiles& files, ReportResult& result) {
     PdfDocument document;
-    ReportWriter writer(document);
+    document.setTitle("Varnok report");
+    document.setCreator("Varnok " VARNOK_VERSION);
+    document.setCreationDate(std::time(nullptr));
+    ReportWriter writer(document, files.font, static_cast<int>(selection.count()));
     result.logoProblem = writer.loadLogo(files.logo);
     if (selection.empty()) {
         writer.writeBlankPage();

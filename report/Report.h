@@ -11,6 +11,7 @@
 struct ReportFiles {
     std::filesystem::path report = "report.pdf";
     std::filesystem::path logo = "logo.png";
+    std::filesystem::path font = FONT_FILE;
 };
 
 // What an export did, for the user to read.
@@ -28,7 +29,8 @@ struct ReportResult {
 
 // Writes the report beside the previous one and replaces it only when complete, so a failed export
 // leaves the previous report as it was. A logo that cannot be used leaves the pages without it. Never
-// throws: a failure comes back in the result.
+// throws: a failure comes back in the result. A missing font fails the export: no page is drawn in a
+// font that cannot show its text.
 ReportResult exportReport(const Selection& selection, const ReportFiles& files = {});
 
 // "Report written: report.pdf (3 pages)", "Report written without the logo: <why>" or

@@ -1,5 +1,7 @@
 #include "report/PageText.h"
 
+#include "model/Utf8.h"
+
 #include "ReportUnits.h"
 
 #include <gtest/gtest.h>
@@ -52,41 +54,75 @@ TEST(PageTextTest, UnitTextsAreBoundedWhateverTheFields) {
     EXPECT_EQ(texts.lines[7], "Description: short");
 }
 
-class LineFitterTest : public ::testing::Test {
+class FontGlyphsTest : public ::testing::Test {
   protected:
     PdfDocument document;
-    PdfFont font = document.loadStandardFont(FONT_NAME, FONT_SIZE, FONT_ENCODINGS[0]);
-    LineFitter fitter = pageLineFitter(document, font);
+    PdfFont font = document.loadTrueTypeFont(FONT_FILE, FONT_SIZE);
+    FontGlyphs glyphs{document, font};
 };
 
-TEST_F(LineFitterTest, ShortLinesAreUnchangedAndLongOnesEndAtThePageEdge) {
+TEST_F(FontGlyphsTest, LinesShowWhatTheFontDrawsAndEndAtThePageEdge) {
     // 547.6 points from x 50 to the page's edge at size 20: 27380 thousandths of the size.
     struct Case {
         const char* what;
         std::string utf8;
-        size_t encoding;
-        std::string encoded;
+        std::string drawn;
     };
     const Case cases[] = {
-        {"short Latin", "Director: Zoë", 0, "Director: Zo\xEB"},
-        {"short Cyrillic", "Отдел", 1, "\xCE\xF2\xE4\xE5\xEB"},
-        {"29 W of 944 fit, the 30th would end past the edge", std::string(40, 'W'), 0, std::string(29, 'W')},
-        {"123 i of 222 fit", std::string(200, 'i'), 0, std::string(123, 'i')},
-        {"Cyrillic at the default advance of 278: 98 fit", repeated("Ж", 200), 1, std::string(98, '\xC6')},
-        {"characters no encoding shows become one ? each, 556 wide: 49 fit", repeated("日本", 40), 0,
+        {"Latin with accents", "Director: Zoë Ångström", "Director: Zoë Ångström"},
+        {"Cyrillic", "Дивизион Восток", "Дивизион Восток"},
+        {"Greek", "Ωμέγα", "Ωμέγα"},
+        {"characters the font lacks", "Связь с 日本 😀", "Связь с ?? ?"},
+        {"control characters",
+         "a\tb\x7F\xC2\x85"
+         "c",
+         "a?b??c"},
+        {"each broken run of bytes", "Bad \xFF byte \xE2\x82", "Bad ? byte ?"},
+        {"29 W of 943 fit, the 30th would end past the edge", std::string(40, 'W'), std::string(29, 'W')},
+        {"123 i of 222 fit", std::string(200, 'i'), std::string(123, 'i')},
+        {"29 Ж of 923 fit", repeated("Ж", 200), repeated("Ж", 29)},
+        {"characters the font lacks are one ? each, 556 wide: 49 fit", repeated("日本", 40),
          std::string(49, '?')},
     };
     for (const Case& c : cases) {
-        const FittedLine line = fitter.fit(c.utf8);
-        EXPECT_EQ(line.encoding, c.encoding) << c.what;
-        EXPECT_EQ(line.encoded, c.encoded) << c.what;
+        EXPECT_EQ(pageLine(c.utf8, glyphs), c.drawn) << c.what;
     }
 }
 
-TEST_F(LineFitterTest, HugeTextGivesTheLineOfItsStart) {
-    const FittedLine line = fitter.fit(repeated("Ж", 2 * 1024 * 1024) + "Latin tail");
-    EXPECT_EQ(line.encoding, 1u);
-    EXPECT_EQ(line.encoded, std::string(98, '\xC6'));
+TEST_F(FontGlyphsTest, HugeTextGivesTheLineOfItsStart) {
+    EXPECT_EQ(pageLine(repeated("Ж", 2 * 1024 * 1024) + "Latin tail", glyphs), repeated("Ж", 29));
+}
+
+TEST_F(FontGlyphsTest, DrawnWidthSumsTheAdvancesAtTheSize) {
+    // Digits are 556 thousandths of the size wide, the space and "/" 277.
+    EXPECT_FLOAT_EQ(drawnWidth("1 / 10", glyphs, 9.0f), (556 * 3 + 277 * 3) * 9.0f / 1000.0f);
+    EXPECT_FLOAT_EQ(drawnWidth("", glyphs, 9.0f), 0.0f);
+}
+
+constexpr char32_t BAD = REPLACEMENT_CHARACTER;
+
+TEST(PdfTextTest, DecodesUtf8AndReplacesEachBrokenRunOnce) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u32string characters;
+    };
+    const Case cases[] = {
+        {"ASCII", "Unit 7", U"Unit 7"},
+        {"two, three and four bytes", "\xD0\x9E\xE2\x82\xAC\xF0\x9F\x98\x80", {0x041E, 0x20AC, 0x1F600}},
+        {"stray continuation byte", "a\x80z", {'a', BAD, 'z'}},
+        {"sequence cut off by ASCII", "\xE2\x82z", {BAD, 'z'}},
+        {"sequence cut off by the end", "a\xF0\x9F\x98", {'a', BAD}},
+        {"overlong slash", "\xC0\xAF/", {BAD, BAD, '/'}},
+        {"overlong three-byte form", "\xE0\x80\xAF", {BAD, BAD, BAD}},
+        {"surrogate", "\xED\xA0\x80", {BAD, BAD, BAD}},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", {BAD, BAD, BAD, BAD}},
+        {"bytes that never start a character", "\xFE\xFF", {BAD, BAD}},
+        {"lead byte followed by a lead byte", "\xD0\xD0\x9E", {BAD, 0x041E}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decodeUtf8(c.bytes), c.characters) << c.what;
+    }
 }
 
 } // namespace

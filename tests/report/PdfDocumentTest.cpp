@@ -2,6 +2,8 @@
 
 #include "PdfReadback.h"
 
+#include "report/PageText.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -61,7 +63,7 @@ TEST(PdfDocumentTest, ImagesKeepTheirPixelSizeAndRefuseMismatchedPixels) {
 
 TEST(PdfDocumentTest, CallsOutOfOrderFailInsteadOfWritingABrokenPage) {
     PdfDocument document;
-    PdfFont font = document.loadStandardFont("Helvetica", 20.0f, "CP1252");
+    PdfFont font = document.loadTrueTypeFont(FONT_FILE, 20.0f);
 
     EXPECT_NE(thrownBy([&] { document.moveTo(0.0f, 0.0f); }).code(), HPDF_OK) << "drawing without a page";
 
@@ -77,30 +79,34 @@ TEST(PdfDocumentTest, CallsOutOfOrderFailInsteadOfWritingABrokenPage) {
     EXPECT_EQ(document.pageCount(), 1);
 }
 
-TEST(PdfDocumentTest, UnknownFontOrEncodingFails) {
+TEST(PdfDocumentTest, MissingFontFileFails) {
     PdfDocument document;
-    EXPECT_EQ(thrownBy([&] { document.loadStandardFont("Comic", 20.0f, "CP1252"); }).code(),
-              HPDF_INVALID_FONT_NAME);
-    EXPECT_EQ(thrownBy([&] { document.encodingCodes("CP9999"); }).code(), HPDF_INVALID_ENCODING_NAME);
+    const PdfError missing = thrownBy([&] { document.loadTrueTypeFont("/nonexistent/font.ttf", 20.0f); });
+    EXPECT_EQ(missing.code(), HPDF_FILE_OPEN_ERROR);
+    EXPECT_STREQ(missing.what(), "cannot load the font /nonexistent/font.ttf: No such file or directory");
 }
 
-TEST(PdfDocumentTest, CharacterWidthsAreHelveticasMetrics) {
+TEST(PdfDocumentTest, GlyphsAndWidthsAreTheFontsOwn) {
     PdfDocument document;
-    PdfFont font = document.loadStandardFont("Helvetica", 20.0f, "CP1252");
-    EXPECT_EQ(document.characterWidth(font, U'W'), 944);
-    EXPECT_EQ(document.characterWidth(font, U'i'), 222);
-    EXPECT_EQ(document.characterWidth(font, U'\u00E9'), 556);
-    // Helvetica has no Cyrillic glyphs: libharu gives them the font's default advance, and so does the
-    // file it writes, which is where a reader places the next character.
-    EXPECT_EQ(document.characterWidth(font, U'\u0416'), document.characterWidth(font, U'\u0410'));
-    EXPECT_EQ(document.characterWidth(font, U'\U0001F600'), 0);
-}
-
-TEST(PdfDocumentTest, HelveticaHeightIsItsBoundingBoxAtTheFontSize) {
-    PdfDocument document;
-    // Helvetica's box runs from 225 below the baseline to 931 above, in thousandths of the size.
-    EXPECT_NEAR(document.fontHeight(document.loadStandardFont("Helvetica", 20.0f, "CP1252")), 23.12, 1e-9);
-    EXPECT_NEAR(document.fontHeight(document.loadStandardFont("Helvetica", 10.0f, "CP1251")), 11.56, 1e-9);
+    PdfFont font = document.loadTrueTypeFont(FONT_FILE, 20.0f);
+    struct Case {
+        char32_t character;
+        bool drawn;
+        int width;
+    };
+    // Helvetica's advances, within the rounding of Liberation Sans's 2048 units to the em.
+    const Case cases[] = {
+        {U'W', true, 943},      {U'i', true, 222},         {U'\u00E9', true, 556},
+        {U'\u0416', true, 923}, {U'\u0410', true, 666},    {U'?', true, 556},
+        {U'\u65E5', false, 0},  {U'\U0001F600', false, 0}, {U'\t', false, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(document.hasGlyph(font, c.character), c.drawn) << static_cast<uint32_t>(c.character);
+        if (c.drawn) {
+            EXPECT_EQ(document.characterWidth(font, c.character), c.width)
+                << static_cast<uint32_t>(c.character);
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "report/Report.h"
 
+#include "model/Utf8.h"
+
 #include "PdfReadback.h"
 #include "PngFixtures.h"
 #include "ReportUnits.h"
@@ -16,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <set>
@@ -238,10 +241,10 @@ TEST_F(ReportTest, CyrillicAndLatinNamesReadBackAsWritten) {
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0].text, "Отдел кадров");
     EXPECT_EQ(lines[1].text, "Director: Zoë Ivanova");
-    EXPECT_EQ(lines[2].text, "Head Organization: Caf? Ёлка") << "one encoding per line: the one losing least";
+    EXPECT_EQ(lines[2].text, "Head Organization: Café Ёлка") << "Latin and Cyrillic on one line";
     EXPECT_EQ(lines[8].text, "Description: Связь с ??");
     EXPECT_EQ(lines[9].text, "Key Achievements: Bad ? byte");
-    EXPECT_NEAR(lines[2].baseline, 760.0 - LINE_HEIGHT, 0.01) << "a change of font keeps the line spacing";
+    EXPECT_NEAR(lines[2].baseline, 760.0 - LINE_HEIGHT, 0.01);
 }
 
 TEST_F(ReportTest, TextBeyondThePdfLibraryStringLimitStaysOnItsLine) {
@@ -334,6 +337,8 @@ TEST_F(ReportTest, FailedExportKeepsThePreviousReportAndSaysWhy) {
          HPDF_FILE_OPEN_ERROR, EACCES, "cannot write " + files.report.string() + ": Permission denied"},
         {"disk full while writing", [] {}, HPDF_FILE_IO_ERROR, EFBIG,
          "cannot write " + files.report.string() + ": File too large", true},
+        {"font missing", [&] { files.font = folder.path / "missing.ttf"; }, HPDF_FILE_OPEN_ERROR, ENOENT,
+         "cannot load the font " + (folder.path / "missing.ttf").string() + ": No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -477,6 +482,169 @@ TEST_F(ReportTest, LongTextsAreCutWhereTheyLeaveThePage) {
     EXPECT_EQ(lines[2].text.rfind("Head Organization: iiii", 0), 0u);
     EXPECT_EQ(lines[8].text, "Description:") << "what follows the spaces is far beyond the page";
     EXPECT_EQ(lines[9].text.rfind("Key Achievements: Ångström mmm", 0), 0u);
+}
+
+TEST_F(ReportTest, TheFontIsEmbeddedAndIsTheOnlyOne) {
+    selection.append(&records.add(unitNamed("Дивизион Восток")));
+    selection.append(&records.add(unitNamed("Café")));
+    exportSelection();
+
+    const std::vector<FontRow> fonts = pdfFonts(files.report);
+    ASSERT_EQ(fonts.size(), 1u) << "one font for all pages, scripts and sizes";
+    EXPECT_NE(fonts[0].name.find("LiberationSans"), std::string::npos) << fonts[0].name;
+    EXPECT_TRUE(fonts[0].embedded);
+}
+
+// Units with Cyrillic names and heads, as in the sample organisation.
+class CyrillicReportTest : public ReportTest {
+  protected:
+    void SetUp() override {
+        ReportTest::SetUp();
+        UnitDetails details = unitNamed("Дивизион Восток");
+        details.head = "Ольга Попова";
+        selection.append(&records.add(details));
+        exportSelection();
+    }
+
+    // The width of the word in points by the font's advances, asked of libharu apart from the report.
+    double advanceWidth(const std::string& word) {
+        double thousandths = 0.0;
+        for (char32_t character : decodeUtf8(word)) {
+            thousandths += fontDocument.characterWidth(font, character);
+        }
+        return thousandths * FONT_SIZE / 1000.0;
+    }
+
+    PdfDocument fontDocument;
+    PdfFont font = fontDocument.loadTrueTypeFont(FONT_FILE, 20.0f);
+};
+
+TEST_F(CyrillicReportTest, WordsAreAsWideAsTheFontsAdvances) {
+    const std::vector<Word> words = pdfWords(files.report).at(0).words;
+    for (const std::string expected : {"Дивизион", "Восток", "Ольга", "Попова"}) {
+        const auto word =
+            std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == expected; });
+        ASSERT_NE(word, words.end()) << expected;
+        EXPECT_NEAR(word->xMax - word->xMin, advanceWidth(expected), 0.03 * advanceWidth(expected))
+            << expected;
+    }
+}
+
+TEST_F(CyrillicReportTest, RenderedGlyphsStayInsideTheirWordsAndDoNotOverlap) {
+    const std::vector<Word> words = pdfWords(files.report).at(0).words;
+    ASSERT_GE(words.size(), 2u);
+    const Word& first = words[0];
+    const Word& second = words[1];
+    ASSERT_EQ(first.text + " " + second.text, "Дивизион Восток");
+
+    // The title's glyphs, faint at fill alpha 0.1, between its word boxes' top and bottom; the rule lies
+    // below.
+    RenderedPage page(files.report, 1, folder.path);
+    std::vector<bool> inked(static_cast<size_t>(page.width), false);
+    for (int row = static_cast<int>(first.yMin); row <= static_cast<int>(first.yMax); ++row) {
+        for (int column = 0; column < page.width; ++column) {
+            inked[static_cast<size_t>(column)] =
+                inked[static_cast<size_t>(column)] || page.at(column, row).green < 250;
+        }
+    }
+    const auto inkSpan = [&](double from, double to) {
+        int left = -1;
+        int right = -2;
+        for (int column = static_cast<int>(from); column <= static_cast<int>(to); ++column) {
+            if (inked[static_cast<size_t>(column)]) {
+                left = left < 0 ? column : left;
+                right = column;
+            }
+        }
+        return right - left + 1;
+    };
+    for (const Word* word : {&first, &second}) {
+        // The side bearings of the first and the last glyph are blank.
+        EXPECT_GT(inkSpan(word->xMin, word->xMax), 0.9 * (word->xMax - word->xMin) - 2.0) << word->text;
+    }
+    int strayColumns = 0;
+    for (int column = 0; column < page.width; ++column) {
+        const bool inAWord = (column >= first.xMin - 1.0 && column <= first.xMax + 1.0) ||
+                             (column >= second.xMin - 1.0 && column <= second.xMax + 1.0);
+        strayColumns += inked[static_cast<size_t>(column)] && !inAWord ? 1 : 0;
+    }
+    EXPECT_EQ(strayColumns, 0) << "every glyph stays inside its word";
+    EXPECT_EQ(inkSpan(first.xMax + 1.0, second.xMin - 1.0), 0) << "the space between the words stays blank";
+}
+
+TEST_F(ReportTest, OutlineHasOneEntryPerPageTitledByTheUnitsNameAsThePageShowsIt) {
+    const std::string longName(5000, 'W');
+    for (const std::string& name :
+         {std::string("Дивизион Восток"), std::string("Ольга Попова"), std::string("Café 日本"), longName}) {
+        selection.append(&records.add(unitNamed(name)));
+    }
+    exportSelection();
+
+    const std::vector<OutlineEntry> outline = pdfOutline(files.report);
+    ASSERT_EQ(outline.size(), 4u);
+    const std::vector<std::string> titles = {"Дивизион Восток", "Ольга Попова", "Café ??",
+                                             std::string(29, 'W')};
+    for (size_t index = 0; index < outline.size(); ++index) {
+        EXPECT_EQ(outline[index].title, titles[index]);
+        EXPECT_EQ(outline[index].page, static_cast<int>(index) + 1) << titles[index].substr(0, 20);
+    }
+}
+
+// Seconds since the epoch of an ISO 8601 time as pdfinfo -isodates gives it, e.g. 2026-12-15T12:00:00+01.
+std::optional<std::time_t> isoTime(const std::string& text) {
+    const std::regex form(R"((\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(Z|([+-])(\d\d):?(\d\d)?)?)");
+    std::smatch match;
+    if (!std::regex_match(text, match, form)) {
+        return std::nullopt;
+    }
+    std::tm time{};
+    time.tm_year = std::stoi(match[1]) - 1900;
+    time.tm_mon = std::stoi(match[2]) - 1;
+    time.tm_mday = std::stoi(match[3]);
+    time.tm_hour = std::stoi(match[4]);
+    time.tm_min = std::stoi(match[5]);
+    time.tm_sec = std::stoi(match[6]);
+    std::time_t seconds = timegm(&time);
+    if (match[8].matched) {
+        const int offset = std::stoi(match[9]) * 3600 + (match[10].matched ? std::stoi(match[10]) * 60 : 0);
+        seconds -= match[8] == "+" ? offset : -offset;
+    }
+    return seconds;
+}
+
+TEST_F(ReportTest, DocumentInformationNamesTheReportItsCreatorAndWhen) {
+    selection.append(&records.add(unitNamed("Alpha")));
+    const std::time_t before = std::time(nullptr);
+    exportSelection();
+    const std::time_t after = std::time(nullptr);
+
+    EXPECT_EQ(pdfInfoField(files.report, "Title"), "Varnok report");
+    EXPECT_EQ(pdfInfoField(files.report, "Creator"), "Varnok " VARNOK_VERSION);
+    const std::string created = pdfInfoField(files.report, "CreationDate");
+    const std::optional<std::time_t> time = isoTime(created);
+    ASSERT_TRUE(time) << created;
+    EXPECT_GE(*time, before - 1) << created;
+    EXPECT_LE(*time, after) << created;
+}
+
+TEST_F(ReportTest, PageNumbersSitSmallAtTheBottomRightClearOfTheLogo) {
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+        selection.append(&records.add(unitNamed(name)));
+    }
+    exportSelection();
+
+    const auto pages = pdfTextLines(files.report, 9.0);
+    ASSERT_EQ(pages.size(), 3u);
+    for (size_t index = 0; index < pages.size(); ++index) {
+        ASSERT_EQ(pages[index].size(), 1u);
+        const TextLine& number = pages[index][0];
+        EXPECT_EQ(number.text, std::to_string(index + 1) + " / 3");
+        EXPECT_NEAR(number.right, 597.6 - 20.0, 0.05);
+        EXPECT_NEAR(number.baseline, 20.0, 0.01);
+        // The sample logo is 200 points wide and 80 high.
+        EXPECT_GT(number.x, 200.0);
+    }
+    EXPECT_EQ(pdfTextLines(files.report, FONT_SIZE).at(0).size(), 10u) << "the number is apart from the data";
 }
 
 // A file outside the report's folder that a planted link points at.
