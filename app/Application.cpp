@@ -1,7 +1,10 @@
 #include "app/Application.h"
 
+#include "app/CommandLine.h"
 #include "app/FrameRequests.h"
+#include "app/Pictures.h"
 #include "app/Theme.h"
+#include "model/Utf8.h"
 #include "report/Report.h"
 #include "scene/CGridSceneNode.h"
 #include "scene/Layout.h"
@@ -10,19 +13,29 @@
 #include <irrlicht.h>
 
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 
 using namespace irr;
 
 namespace {
 
-// How long the outcome of an export stays under the action buttons.
+// How long the outcome of an export or a picture stays under the action buttons.
 constexpr double STATUS_SECONDS = 6.0;
 
 } // namespace
 
-std::wstring frameRateCaption(const wchar_t* driverName, int fps) {
-    return std::wstring(L"Varnok Engine [") + driverName + L"] fps: " + std::to_wstring(fps);
+std::wstring frameRateCaption(const wchar_t* driverName, int fps, const std::wstring& opened) {
+    std::wstring caption = std::wstring(L"Varnok Engine [") + driverName + L"] fps: " + std::to_wstring(fps);
+    if (!opened.empty()) {
+        caption += L" \u2014 " + opened;
+    }
+    return caption;
+}
+
+std::wstring captionName(const std::string& folderName) {
+    const std::u32string characters = decodeUtf8(folderName);
+    return std::wstring(characters.begin(), characters.end());
 }
 
 Application::Application(ApplicationOptions options)
@@ -71,7 +84,10 @@ bool Application::startUp() {
         receiver.reset();
         return false;
     }
-    device->setWindowCaption(L"Varnok");
+    if (!options.dataFolder.empty()) {
+        openedName = captionName(openedFolderName(options.dataFolder));
+    }
+    device->setWindowCaption(openedName.empty() ? L"Varnok" : (L"Varnok \u2014 " + openedName).c_str());
     device->setResizable(true);
 
     IrrIMGUI::SIMGUISettings settings;
@@ -92,13 +108,15 @@ bool Application::startUp() {
     frame.lastFps = -1;
 
     addCameraLight(rig, sceneManager);
-    organisation->load("nodes.txt", "nodesD.txt");
+    organisation->load(dataFile(options.dataFolder, "nodes.txt").string(),
+                       dataFile(options.dataFolder, "nodesD.txt").string());
     for (const std::string& message : organisation->messages) {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
     for (const std::string& notice : fontNotices) {
         std::fprintf(stderr, "%s\n", notice.c_str());
     }
+    welcomePanel.opened = "Opened: " + openedFolderPath(options.dataFolder).string();
     welcomePanel.warnings = organisation->messages;
     welcomePanel.warnings.insert(welcomePanel.warnings.end(), fontNotices.begin(), fontNotices.end());
 
@@ -155,6 +173,9 @@ void Application::runFrame() {
 
     ImGui::PopFont();
     gui->drawAll();
+    if (pictureRequested) {
+        takePicture();
+    }
     driver->endScene();
     updateCaption();
 }
@@ -251,6 +272,21 @@ void Application::handleKeys() {
     if (commands.exportReports) {
         carryOut(ActionButton::ExportReports);
     }
+    pictureRequested = commands.savePicture;
+}
+
+void Application::takePicture() {
+    pictureRequested = false;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const PictureResult result = savePicture(*driver, ".", local);
+    actionStatus.text = pictureStatusText(result);
+    actionStatus.failed = !result.saved;
+    actionStatus.shownUntil = ImGui::GetTime() + STATUS_SECONDS;
+    if (!result.saved) {
+        std::fprintf(stderr, "%s\n", actionStatus.text.c_str());
+    }
 }
 
 void Application::updateCaption() {
@@ -258,7 +294,7 @@ void Application::updateCaption() {
     if (fps == frame.lastFps) {
         return;
     }
-    device->setWindowCaption(frameRateCaption(driver->getName(), fps).c_str());
+    device->setWindowCaption(frameRateCaption(driver->getName(), fps, openedName).c_str());
     frame.lastFps = fps;
 }
 
