@@ -10,11 +10,16 @@
 #include "scene/Layout.h"
 #include "scene/LinkLines.h"
 
+#include <GL/gl.h>
 #include <irrlicht.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ctime>
+#include <cwchar>
 #include <iostream>
+#include <vector>
 
 using namespace irr;
 
@@ -23,19 +28,59 @@ namespace {
 // How long the outcome of an export or a picture stays under the action buttons.
 constexpr double STATUS_SECONDS = 6.0;
 
+// The frame drawn so far, GUI included, from the back buffer. Irrlicht's own screenshot reads the front
+// buffer, which holds the previous frame and, on software renderers under X, may hold nothing at all.
+video::IImage* readBackBuffer(video::IVideoDriver& driver) {
+    const core::dimension2du size = driver.getScreenSize();
+    const std::size_t rowBytes = static_cast<std::size_t>(size.Width) * 3;
+    std::vector<u8> rows(rowBytes * size.Height);
+    // Errors left over from earlier drawing are not this read's; OpenGL keeps at most one per kind.
+    for (int kind = 0; kind < 8 && glGetError() != GL_NO_ERROR; ++kind) {
+    }
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, static_cast<GLsizei>(size.Width), static_cast<GLsizei>(size.Height), GL_RGB,
+                 GL_UNSIGNED_BYTE, rows.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    if (glGetError() != GL_NO_ERROR) {
+        return nullptr;
+    }
+    video::IImage* image = driver.createImage(video::ECF_R8G8B8, size);
+    if (image == nullptr) {
+        return nullptr;
+    }
+    // OpenGL counts rows from the bottom.
+    u8* pixels = static_cast<u8*>(image->lock());
+    for (u32 y = 0; y < size.Height; ++y) {
+        std::copy_n(rows.data() + (size.Height - 1 - y) * rowBytes, rowBytes, pixels + y * image->getPitch());
+    }
+    image->unlock();
+    return image;
+}
+
 } // namespace
 
 std::wstring frameRateCaption(const wchar_t* driverName, int fps, const std::wstring& opened) {
     std::wstring caption = std::wstring(L"Varnok Engine [") + driverName + L"] fps: " + std::to_wstring(fps);
     if (!opened.empty()) {
-        caption += L" \u2014 " + opened;
+        caption += L" - " + opened;
     }
     return caption;
 }
 
 std::wstring captionName(const std::string& folderName) {
-    const std::u32string characters = decodeUtf8(folderName);
-    return std::wstring(characters.begin(), characters.end());
+    // X turns the caption into the locale's encoding and drops all of it when one character does not fit.
+    std::wstring name;
+    for (const char32_t character : decodeUtf8(folderName)) {
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        const bool fits =
+            std::wcrtomb(bytes, static_cast<wchar_t>(character), &state) != static_cast<size_t>(-1);
+        name += fits ? static_cast<wchar_t>(character) : L'?';
+    }
+    return name;
 }
 
 Application::Application(ApplicationOptions options)
@@ -87,7 +132,7 @@ bool Application::startUp() {
     if (!options.dataFolder.empty()) {
         openedName = captionName(openedFolderName(options.dataFolder));
     }
-    device->setWindowCaption(openedName.empty() ? L"Varnok" : (L"Varnok \u2014 " + openedName).c_str());
+    device->setWindowCaption(openedName.empty() ? L"Varnok" : (L"Varnok - " + openedName).c_str());
     device->setResizable(true);
 
     IrrIMGUI::SIMGUISettings settings;
@@ -280,7 +325,7 @@ void Application::takePicture() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const PictureResult result = savePicture(*driver, ".", local);
+    const PictureResult result = savePicture(*driver, readBackBuffer(*driver), ".", local);
     actionStatus.text = pictureStatusText(result);
     actionStatus.failed = !result.saved;
     actionStatus.shownUntil = ImGui::GetTime() + STATUS_SECONDS;

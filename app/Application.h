@@ -50,10 +50,11 @@ struct FrameValues {
     int lastFps = -1;
 };
 
-// "Varnok Engine [<driver>] fps: <rate>", then " — <opened>" when a folder was named on the command line.
+// "Varnok Engine [<driver>] fps: <rate>", then " - <opened>" when a folder was named on the command line.
 std::wstring frameRateCaption(const wchar_t* driverName, int fps, const std::wstring& opened = {});
 
-// The folder's name for the caption; bytes that are not UTF-8 show as U+FFFD.
+// The folder's name for the caption: a character the locale cannot encode, or bytes that are not UTF-8,
+// show as "?".
 std::wstring captionName(const std::string& folderName);
 
 struct ApplicationOptions {

@@ -41,9 +41,9 @@ PictureFile reservePictureFile(const fs::path& folder, const std::tm& time) {
                 folder.string()};
 }
 
-PictureResult savePicture(irr::video::IVideoDriver& driver, const fs::path& folder, const std::tm& time) {
+PictureResult savePicture(irr::video::IVideoDriver& driver, irr::video::IImage* image, const fs::path& folder,
+                          const std::tm& time) {
     PictureResult result;
-    irr::video::IImage* image = driver.createScreenShot();
     if (image == nullptr) {
         result.error = "the driver cannot read the window's picture";
         return result;
@@ -55,7 +55,7 @@ PictureResult savePicture(irr::video::IVideoDriver& driver, const fs::path& fold
         return result;
     }
     std::error_code error;
-    result.path = fs::absolute(file.path, error);
+    result.path = fs::absolute(file.path, error).lexically_normal();
     if (error) {
         result.path = file.path;
     }

@@ -7,8 +7,9 @@
 #include <string>
 
 namespace irr::video {
+class IImage;
 class IVideoDriver;
-}
+} // namespace irr::video
 
 // "varnok-YYYYMMDD-HHMMSS" for the moment `time`.
 std::string pictureBaseName(const std::tm& time);
@@ -31,10 +32,10 @@ struct PictureResult {
     std::string error;
 };
 
-// Reads the frame the driver has drawn so far and writes it as a PNG into folder. Call it after the GUI
-// is drawn and before the scene ends, while the back buffer holds the whole frame. A failure leaves no file.
-PictureResult savePicture(irr::video::IVideoDriver& driver, const std::filesystem::path& folder,
-                          const std::tm& time);
+// Writes the picture as a PNG into folder; a null picture is one that could not be read. Takes the picture
+// over. A failure leaves no file.
+PictureResult savePicture(irr::video::IVideoDriver& driver, irr::video::IImage* picture,
+                          const std::filesystem::path& folder, const std::tm& time);
 
 // "Picture saved: /home/ann/varnok-20250301-141502.png" or "Picture failed: <why>".
 std::string pictureStatusText(const PictureResult& result);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,9 +110,20 @@ TEST(CommandLine, TheOpenedFolderIsNamedByItsAbsolutePath) {
 }
 
 TEST(Caption, NamesTheOpenedFolderAfterTheFrameRate) {
-    EXPECT_EQ(frameRateCaption(L"OpenGL 4.5", 60, L"sample"),
-              L"Varnok Engine [OpenGL 4.5] fps: 60 \u2014 sample");
+    EXPECT_EQ(frameRateCaption(L"OpenGL 4.5", 60, L"sample"), L"Varnok Engine [OpenGL 4.5] fps: 60 - sample");
     EXPECT_EQ(frameRateCaption(L"OpenGL 4.5", 60, L""), L"Varnok Engine [OpenGL 4.5] fps: 60");
-    EXPECT_EQ(captionName("\xD0\x9E\xD1\x82\xD0\xB4\xD0\xB5\xD0\xBB"), L"\u041E\u0442\u0434\u0435\u043B");
-    EXPECT_EQ(captionName("a\xFFz"), L"a\uFFFDz") << "a name that is not UTF-8 still shows";
+}
+
+TEST(Caption, FolderNamesKeepOnlyWhatTheLocaleCanEncode) {
+    const std::string cyrillic = "\xD0\x9E\xD1\x82\xD0\xB4\xD0\xB5\xD0\xBB";
+    // The viewer runs in the C locale; a caption X cannot convert would show nothing at all.
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+    EXPECT_EQ(captionName("org 2"), L"org 2");
+    EXPECT_EQ(captionName(cyrillic + "-1"), L"?????-1");
+    EXPECT_EQ(captionName("a\xFFz"), L"a?z");
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) {
+        EXPECT_EQ(captionName(cyrillic), L"\u041E\u0442\u0434\u0435\u043B");
+        EXPECT_EQ(captionName("a\xFFz"), L"a\uFFFDz");
+        std::setlocale(LC_CTYPE, "C");
+    }
 }

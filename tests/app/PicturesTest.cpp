@@ -95,7 +95,7 @@ TEST_F(PictureOfTheFrame, IsAPngOfTheWholeScreenWithWhatWasDrawn) {
     driver->beginScene(true, true, irr::video::SColor(255, 0, 0, 15));
     driver->draw2DRectangle(irr::video::SColor(255, 200, 40, 40), irr::core::recti(10, 10, 50, 50));
     // As the viewer does: before the scene ends (which here would print the frame to the console).
-    const PictureResult result = savePicture(*driver, folder, SHOT);
+    const PictureResult result = savePicture(*driver, driver->createScreenShot(), folder, SHOT);
 
     ASSERT_TRUE(result.saved) << result.error;
     EXPECT_EQ(result.path, folder / "varnok-20250301-141502.png");
@@ -115,7 +115,7 @@ class PictureWithoutScreen : public PictureOfTheFrame {
 };
 
 TEST_F(PictureWithoutScreen, FailsSayingWhyAndLeavesNoFile) {
-    const PictureResult result = savePicture(*driver, folder, SHOT);
+    const PictureResult result = savePicture(*driver, driver->createScreenShot(), folder, SHOT);
     EXPECT_FALSE(result.saved);
     EXPECT_EQ(pictureStatusText(result), "Picture failed: the driver cannot read the window's picture");
     EXPECT_TRUE(fs::is_empty(folder));

@@ -35,7 +35,7 @@ cp "$SOURCE_DIR"/tests/e2e/data/small/nodes*.txt "$WORK/org/"
 VIEWER_DIR=$WORK/here start_viewer ../org
 wait_for_frames
 caption=$(xdotool getwindowname "$WINDOW")
-grep -q "^Varnok Engine \[.*\] fps: [0-9-]* — org$" <<<"$caption" || fail "the caption is \"$caption\""
+grep -q "^Varnok Engine \[.*\] fps: [0-9-]* - org$" <<<"$caption" || fail "the caption is \"$caption\""
 ! grep -q "nodes" "$WORK/stderr" || fail "the data files were not read: $(viewer_said)"
 dismiss_welcome
 xdotool mousemove --window "$WINDOW" 700 450
