@@ -1,28 +1,86 @@
 #include "app/Application.h"
 
+#include "app/CommandLine.h"
 #include "app/FrameRequests.h"
+#include "app/Pictures.h"
 #include "app/Theme.h"
+#include "model/Utf8.h"
 #include "report/Report.h"
 #include "scene/CGridSceneNode.h"
 #include "scene/Layout.h"
 #include "scene/LinkLines.h"
 
+#include <GL/gl.h>
 #include <irrlicht.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <ctime>
+#include <cwchar>
 #include <iostream>
+#include <vector>
 
 using namespace irr;
 
 namespace {
 
-// How long the outcome of an export stays under the action buttons.
+// How long the outcome of an export or a picture stays under the action buttons.
 constexpr double STATUS_SECONDS = 6.0;
+
+// The frame drawn so far, GUI included, from the back buffer. Irrlicht's own screenshot reads the front
+// buffer, which holds the previous frame and, on software renderers under X, may hold nothing at all.
+video::IImage* readBackBuffer(video::IVideoDriver& driver) {
+    const core::dimension2du size = driver.getScreenSize();
+    const std::size_t rowBytes = static_cast<std::size_t>(size.Width) * 3;
+    std::vector<u8> rows(rowBytes * size.Height);
+    // Errors left over from earlier drawing are not this read's; OpenGL keeps at most one per kind.
+    for (int kind = 0; kind < 8 && glGetError() != GL_NO_ERROR; ++kind) {
+    }
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, static_cast<GLsizei>(size.Width), static_cast<GLsizei>(size.Height), GL_RGB,
+                 GL_UNSIGNED_BYTE, rows.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    if (glGetError() != GL_NO_ERROR) {
+        return nullptr;
+    }
+    video::IImage* image = driver.createImage(video::ECF_R8G8B8, size);
+    if (image == nullptr) {
+        return nullptr;
+    }
+    // OpenGL counts rows from the bottom.
+    u8* pixels = static_cast<u8*>(image->lock());
+    for (u32 y = 0; y < size.Height; ++y) {
+        std::copy_n(rows.data() + (size.Height - 1 - y) * rowBytes, rowBytes, pixels + y * image->getPitch());
+    }
+    image->unlock();
+    return image;
+}
 
 } // namespace
 
-std::wstring frameRateCaption(const wchar_t* driverName, int fps) {
-    return std::wstring(L"Varnok Engine [") + driverName + L"] fps: " + std::to_wstring(fps);
+std::wstring frameRateCaption(const wchar_t* driverName, int fps, const std::wstring& opened) {
+    std::wstring caption = std::wstring(L"Varnok Engine [") + driverName + L"] fps: " + std::to_wstring(fps);
+    if (!opened.empty()) {
+        caption += L" - " + opened;
+    }
+    return caption;
+}
+
+std::wstring captionName(const std::string& folderName) {
+    // X turns the caption into the locale's encoding and drops all of it when one character does not fit.
+    std::wstring name;
+    for (const char32_t character : decodeUtf8(folderName)) {
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        const bool fits =
+            std::wcrtomb(bytes, static_cast<wchar_t>(character), &state) != static_cast<size_t>(-1);
+        name += fits ? static_cast<wchar_t>(character) : L'?';
+    }
+    return name;
 }
 
 Application::Application(ApplicationOptions options)
@@ -71,7 +129,10 @@ bool Application::startUp() {
         receiver.reset();
         return false;
     }
-    device->setWindowCaption(L"Varnok");
+    if (!options.dataFolder.empty()) {
+        openedName = captionName(openedFolderName(options.dataFolder));
+    }
+    device->setWindowCaption(openedName.empty() ? L"Varnok" : (L"Varnok - " + openedName).c_str());
     device->setResizable(true);
 
     IrrIMGUI::SIMGUISettings settings;
@@ -92,13 +153,15 @@ bool Application::startUp() {
     frame.lastFps = -1;
 
     addCameraLight(rig, sceneManager);
-    organisation->load("nodes.txt", "nodesD.txt");
+    organisation->load(dataFile(options.dataFolder, "nodes.txt").string(),
+                       dataFile(options.dataFolder, "nodesD.txt").string());
     for (const std::string& message : organisation->messages) {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
     for (const std::string& notice : fontNotices) {
         std::fprintf(stderr, "%s\n", notice.c_str());
     }
+    welcomePanel.opened = "Opened: " + openedFolderPath(options.dataFolder).string();
     welcomePanel.warnings = organisation->messages;
     welcomePanel.warnings.insert(welcomePanel.warnings.end(), fontNotices.begin(), fontNotices.end());
 
@@ -157,6 +220,9 @@ void Application::runFrame() {
 
     ImGui::PopFont();
     gui->drawAll();
+    if (pictureRequested) {
+        takePicture();
+    }
     driver->endScene();
     updateCaption();
 }
@@ -266,6 +332,21 @@ void Application::handleKeys() {
     if (commands.exportReports) {
         carryOut(ActionButton::ExportReports);
     }
+    pictureRequested = commands.savePicture;
+}
+
+void Application::takePicture() {
+    pictureRequested = false;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const PictureResult result = savePicture(*driver, readBackBuffer(*driver), ".", local);
+    actionStatus.text = pictureStatusText(result);
+    actionStatus.failed = !result.saved;
+    actionStatus.shownUntil = ImGui::GetTime() + STATUS_SECONDS;
+    if (!result.saved) {
+        std::fprintf(stderr, "%s\n", actionStatus.text.c_str());
+    }
 }
 
 void Application::updateCaption() {
@@ -273,7 +354,7 @@ void Application::updateCaption() {
     if (fps == frame.lastFps) {
         return;
     }
-    device->setWindowCaption(frameRateCaption(driver->getName(), fps).c_str());
+    device->setWindowCaption(frameRateCaption(driver->getName(), fps, openedName).c_str());
     frame.lastFps = fps;
 }
 

@@ -22,6 +22,7 @@
 
 #include <vector3d.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,12 +51,18 @@ struct FrameValues {
     int lastFps = -1;
 };
 
-// "Varnok Engine [<driver>] fps: <rate>".
-std::wstring frameRateCaption(const wchar_t* driverName, int fps);
+// "Varnok Engine [<driver>] fps: <rate>", then " - <opened>" when a folder was named on the command line.
+std::wstring frameRateCaption(const wchar_t* driverName, int fps, const std::wstring& opened = {});
 
-// Settings fixed in code; the program itself always runs with the defaults.
+// The folder's name for the caption: a character the locale cannot encode, or bytes that are not UTF-8,
+// show as "?".
+std::wstring captionName(const std::string& folderName);
+
 struct ApplicationOptions {
+    // Fixed in code; the program itself always runs with the default.
     SphereDetail sphereDetail = SphereDetail::Adaptive;
+    // Where nodes.txt and nodesD.txt are read from; empty for the working directory.
+    std::filesystem::path dataFolder;
 };
 
 // The whole program: start-up, the frame loop and shutdown.
@@ -82,6 +89,7 @@ class Application {
     void drawUnitNames(const PointerInput& input);
     void carryOut(ActionButton button);
     void handleKeys();
+    void takePicture();
 
     ApplicationOptions options;
     std::unique_ptr<IrrIMGUI::CIMGUIEventReceiver> receiver;
@@ -108,4 +116,8 @@ class Application {
     KeysPanel keysPanel;
     ActionStatus actionStatus;
     UnitNamesView unitNames;
+    // F12 was pressed; the picture is taken once the GUI is drawn.
+    bool pictureRequested = false;
+    // Named in the caption when a folder was given.
+    std::wstring openedName;
 };

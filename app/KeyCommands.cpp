@@ -102,6 +102,7 @@ KeyCommands decideKeyCommands(const KeyInput& input, const KeyContext& context) 
     }
     commands.returnCamera = input.pressed[KEY_HOME];
     commands.toggleKeysWindow = input.pressed[KEY_F1];
+    commands.savePicture = input.pressed[KEY_F12];
     if (input.pressed[KEY_ESCAPE]) {
         if (context.openWindows.empty()) {
             commands.clearSelection = true;

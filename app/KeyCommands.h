@@ -63,6 +63,8 @@ struct KeyCommands {
     bool openSearch = false;
     bool exportReports = false;
     bool toggleKeysWindow = false;
+    // A picture of the window, GUI included, taken once the frame is drawn.
+    bool savePicture = false;
 };
 
 // What the keys act on.
@@ -82,7 +84,8 @@ using KeyWindowFlags = std::array<bool*, KEY_WINDOW_COUNT>;
 // frontmost, since it comes up in front when it is first drawn.
 std::vector<KeyWindow> openWindowsBackToFront(const KeyWindowFlags& windows);
 
-// Everything the key commands change, apart from the report, which the action buttons' export writes.
+// Everything the key commands change, apart from the report, which the action buttons' export writes, and
+// the picture, which waits for the end of the frame.
 struct KeyTargets {
     const UnitTree* tree = nullptr;
     OrbitCamera* camera = nullptr;

@@ -1,6 +1,18 @@
 #include "app/Application.h"
+#include "app/CommandLine.h"
 
-int main() {
-    Application application;
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!line.run) {
+        std::fputs(line.message.c_str(), line.messageToStandardError ? stderr : stdout);
+        return line.exitCode;
+    }
+    ApplicationOptions options;
+    options.dataFolder = line.folder;
+    Application application(options);
     return application.run();
 }

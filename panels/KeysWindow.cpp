@@ -16,6 +16,7 @@ const std::vector<KeyHelp>& keyHelp() {
         {"CTRL + F", "search by name"},
         {"CTRL + E", "export reports"},
         {"F1", "show or hide this list"},
+        {"F12", "save a picture of the window in the working directory"},
     };
     return rows;
 }

@@ -5,6 +5,8 @@
 
 struct WelcomePanel {
     bool open = true;
+    // Which organisation is shown, as one line: "Opened: /home/ann/sales".
+    std::string opened;
     // What went wrong while reading the data files, shown under the instructions.
     std::vector<std::string> warnings;
 };

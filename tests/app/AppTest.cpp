@@ -72,6 +72,25 @@ TEST(Welcome, GotItClosesTheWindowForGood) {
     EXPECT_EQ(gui.frame([&] { DrawWelcomeWindow(panel); }).find("Instructions:"), std::string::npos);
 }
 
+TEST(Welcome, NamesWhatWasOpenedVerbatim) {
+    ImGuiHarness gui;
+    WelcomePanel panel;
+    panel.opened = "Opened: /srv/%s%n org";
+    gui.frame([&] { DrawWelcomeWindow(panel); });
+    EXPECT_NE(gui.frame([&] { DrawWelcomeWindow(panel); }).find("Opened: /srv/%s%n org"), std::string::npos);
+}
+
+TEST(Welcome, ALongOpenedPathWrapsWithinTheScreen) {
+    ImGuiHarness gui;
+    WelcomePanel panel;
+    panel.opened = "Opened: /" + std::string(400, 'x');
+    gui.frame([&] { DrawWelcomeWindow(panel); });
+    gui.frame([&] { DrawWelcomeWindow(panel); });
+    const ImGuiWindow* window = ImGuiHarness::findWindow("Welcome to Varnok!");
+    ASSERT_NE(window, nullptr);
+    EXPECT_LE(window->Pos.x + window->Size.x, 1080.0f);
+}
+
 namespace {
 
 // Relative luminance of an sRGB colour, as contrast guidelines define it.

@@ -106,6 +106,9 @@ TEST(KeyRules, EachKeyAsksForItsCommand) {
         EXPECT_EQ(decideKeyCommands(keysPressed({key}), context).wheel, -1) << key;
     }
     EXPECT_TRUE(decideKeyCommands(keysPressed({KEY_F1}), context).toggleKeysWindow);
+    EXPECT_TRUE(decideKeyCommands(keysPressed({KEY_F12}), context).savePicture);
+    EXPECT_TRUE(decideKeyCommands(keysPressed({KEY_F12}, true), context).savePicture)
+        << "CTRL held does not matter";
 
     // With CTRL the arrows turn instead of walking, as a drag that way would.
     const struct {
@@ -136,7 +139,7 @@ TEST(KeyRules, HeldArrowsAndZoomRepeatButOtherKeysActOncePerPress) {
     context.tree = &small.tree;
     context.currentUnit = &small.unit(2);
     KeyInput held;
-    for (EKEY_CODE key : {KEY_RIGHT, KEY_PLUS, KEY_HOME, KEY_ESCAPE, KEY_F1}) {
+    for (EKEY_CODE key : {KEY_RIGHT, KEY_PLUS, KEY_HOME, KEY_ESCAPE, KEY_F1, KEY_F12}) {
         held.repeated[key] = true;
     }
     const KeyCommands commands = decideKeyCommands(held, context);
@@ -145,6 +148,7 @@ TEST(KeyRules, HeldArrowsAndZoomRepeatButOtherKeysActOncePerPress) {
     EXPECT_FALSE(commands.returnCamera);
     EXPECT_FALSE(commands.clearSelection);
     EXPECT_FALSE(commands.toggleKeysWindow);
+    EXPECT_FALSE(commands.savePicture) << "a held F12 would fill the folder with pictures";
 }
 
 TEST(KeyRules, NoKeyActsWhileAFieldHasTheKeyboard) {
@@ -161,7 +165,7 @@ TEST(KeyRules, NoKeyActsWhileAFieldHasTheKeyboard) {
             EXPECT_FALSE(commands.returnCamera || commands.walkTo != nullptr || commands.close ||
                          commands.clearSelection || commands.wheel != 0 || commands.turnLeft != 0 ||
                          commands.turnUp != 0 || commands.selectAll || commands.openSearch ||
-                         commands.exportReports || commands.toggleKeysWindow)
+                         commands.exportReports || commands.toggleKeysWindow || commands.savePicture)
                 << "key " << key << (ctrl ? " with CTRL" : "");
         }
     }

@@ -42,9 +42,10 @@ start_on_pair() {
 # polls: on a busy machine one xdotool call can take longer than the pause between polls.
 VIEWER_START_SECONDS=${VIEWER_START_SECONDS:-60}
 
-# Starts the viewer in the working folder; standard output goes to $WORK/stdout.
+# Starts the viewer with the arguments given, in $VIEWER_DIR or else the working folder; standard output goes
+# to $WORK/stdout.
 start_viewer() {
-    (cd "$WORK" && exec "$VARNOK" >"$WORK/stdout" 2>"$WORK/stderr") &
+    (cd "${VIEWER_DIR:-$WORK}" && exec "$VARNOK" "$@" >"$WORK/stdout" 2>"$WORK/stderr") &
     VIEWER_PID=$!
     local deadline=$((SECONDS + VIEWER_START_SECONDS))
     while [ "$SECONDS" -lt "$deadline" ]; do

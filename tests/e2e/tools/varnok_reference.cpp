@@ -4,6 +4,8 @@
 #include "app/Application.h"
 
 int main() {
-    Application application(ApplicationOptions{SphereDetail::Full});
+    ApplicationOptions options;
+    options.sphereDetail = SphereDetail::Full;
+    Application application(options);
     return application.run();
 }

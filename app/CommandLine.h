@@ -1,0 +1,34 @@
+#pragma once
+
+// What the program's arguments ask for, decided before any window opens.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    // Open the viewer; otherwise print `message` and end with `exitCode`.
+    bool run = false;
+    // Where nodes.txt and nodesD.txt are read from; empty for the working directory.
+    std::filesystem::path folder;
+    std::string message;
+    bool messageToStandardError = false;
+    int exitCode = 0;
+};
+
+// The arguments after the program name. Looks at the file system to tell a folder from a file or nothing.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// "usage: varnok [FOLDER] | --help | --version"
+const std::string& usageLine();
+std::string helpText();
+// "varnok 0.9.0"
+std::string versionLine();
+
+// The data files inside the folder, or the bare names when it is the working directory.
+std::filesystem::path dataFile(const std::filesystem::path& folder, const char* name);
+
+// What the window caption and the Welcome window call the opened folder: its absolute path without "." or
+// "..", and its last name.
+std::filesystem::path openedFolderPath(const std::filesystem::path& folder);
+std::string openedFolderName(const std::filesystem::path& folder);

@@ -1,0 +1,129 @@
+#include "app/CommandLine.h"
+#include "app/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder with an organisation folder, two CSV files and a text file in it.
+class CommandLineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "varnok-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+        fs::create_directory(directory / "org");
+        for (const char* file : {"units.csv", "Units.CSV", "notes.txt"}) {
+            std::ofstream(directory / file) << "id,parent\n";
+        }
+    }
+    void TearDown() override { fs::remove_all(directory); }
+
+    std::string in(const std::string& name) const { return (directory / name).string(); }
+
+    fs::path directory;
+};
+
+} // namespace
+
+TEST_F(CommandLineTest, EachFormOfTheArgumentsRunsPrintsOrRefuses) {
+    const std::string org = in("org");
+    const struct {
+        std::vector<std::string> arguments;
+        bool run;
+        std::string folder;
+        int exitCode;
+        // Part of what is printed.
+        std::string says;
+    } cases[] = {
+        {{}, true, "", 0, ""},
+        {{org}, true, org, 0, ""},
+        {{org + "/"}, true, org + "/", 0, ""},
+        {{"--help"}, false, "", 0, "  --version  print the version and exit\n"},
+        {{"-h"}, false, "", 0, "FOLDER holds its nodes.txt and nodesD.txt"},
+        {{"--version"}, false, "", 0, "varnok "},
+        {{"--verbose"}, false, "", 2, "varnok: unknown option \"--verbose\"; "},
+        {{"-"}, false, "", 2, "unknown option \"-\""},
+        {{"--help", org}, false, "", 2, "one argument at most, 2 given"},
+        {{org, org, org}, false, "", 2, "one argument at most, 3 given"},
+        {{""}, false, "", 2, "the folder name is empty"},
+        {{in("gone")}, false, "", 2, "no such file or folder: " + in("gone")},
+        {{in("gone.csv")}, false, "", 2, "no such file or folder: " + in("gone.csv")},
+        {{in("notes.txt")}, false, "", 2, in("notes.txt") + " is not a folder"},
+        {{in("units.csv")}, false, "", 2, in("units.csv") + ": CSV files cannot be read yet"},
+        {{in("Units.CSV")}, false, "", 2, in("Units.CSV") + ": CSV files cannot be read yet"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front();
+        const CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.run, c.run) << shown;
+        EXPECT_EQ(line.folder, fs::path(c.folder)) << shown;
+        EXPECT_EQ(line.exitCode, c.exitCode) << shown;
+        EXPECT_NE(line.message.find(c.says), std::string::npos) << shown << " printed: " << line.message;
+        EXPECT_EQ(line.messageToStandardError, c.exitCode != 0) << shown;
+        if (c.exitCode == 2) {
+            // One line, ending with how the program is called.
+            EXPECT_EQ(line.message.find('\n'), line.message.size() - 1) << line.message;
+            EXPECT_EQ(line.message.substr(line.message.size() - usageLine().size() - 1), usageLine() + "\n");
+        }
+    }
+}
+
+TEST(CommandLine, VersionIsOneLineWithThreeNumbers) {
+    const CommandLine line = parseCommandLine({"--version"});
+    EXPECT_TRUE(std::regex_match(line.message, std::regex("varnok [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << line.message;
+    EXPECT_EQ(line.message, versionLine() + "\n");
+}
+
+TEST(CommandLine, DataFilesComeFromTheFolderOrTheWorkingDirectory) {
+    EXPECT_EQ(dataFile("", "nodes.txt"), fs::path("nodes.txt"));
+    EXPECT_EQ(dataFile("sample", "nodesD.txt"), fs::path("sample/nodesD.txt"));
+    EXPECT_EQ(dataFile("/srv/org/", "nodes.txt"), fs::path("/srv/org/nodes.txt"));
+}
+
+TEST(CommandLine, TheOpenedFolderIsNamedByItsAbsolutePath) {
+    const fs::path here = fs::current_path();
+    const struct {
+        fs::path folder;
+        fs::path path;
+        std::string name;
+    } cases[] = {
+        {"", here, here.filename().string()},   {"sample", here / "sample", "sample"},
+        {"sample/", here / "sample", "sample"}, {"a/./b/..", here / "a", "a"},
+        {"/srv/org/", "/srv/org", "org"},       {"/", "/", "/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(openedFolderPath(c.folder), c.path) << c.folder;
+        EXPECT_EQ(openedFolderName(c.folder), c.name) << c.folder;
+    }
+}
+
+TEST(Caption, NamesTheOpenedFolderAfterTheFrameRate) {
+    EXPECT_EQ(frameRateCaption(L"OpenGL 4.5", 60, L"sample"), L"Varnok Engine [OpenGL 4.5] fps: 60 - sample");
+    EXPECT_EQ(frameRateCaption(L"OpenGL 4.5", 60, L""), L"Varnok Engine [OpenGL 4.5] fps: 60");
+}
+
+TEST(Caption, FolderNamesKeepOnlyWhatTheLocaleCanEncode) {
+    const std::string cyrillic = "\xD0\x9E\xD1\x82\xD0\xB4\xD0\xB5\xD0\xBB";
+    // The viewer runs in the C locale; a caption X cannot convert would show nothing at all.
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+    EXPECT_EQ(captionName("org 2"), L"org 2");
+    EXPECT_EQ(captionName(cyrillic + "-1"), std::wstring(5, L'?') + L"-1");
+    EXPECT_EQ(captionName("a\xFFz"), L"a?z");
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) {
+        EXPECT_EQ(captionName(cyrillic), L"\u041E\u0442\u0434\u0435\u043B");
+        EXPECT_EQ(captionName("a\xFFz"), L"a\uFFFDz");
+        std::setlocale(LC_CTYPE, "C");
+    }
+}

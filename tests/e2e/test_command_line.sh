@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The command line: help and version on standard output, one line of usage on standard error for what cannot
+# be opened. Started from another folder with the organisation's folder named, the viewer shows that
+# organisation and names it in the caption; F12 then saves a picture of the whole window, GUI included, in
+# the folder it was started from, under a new name each time.
+set -euo pipefail
+source "$2/tests/e2e/lib.sh"
+e2e_init "$@"
+
+# Runs the viewer with the arguments given, without a window; sets STATUS, OUT and ERR.
+run_without_window() {
+    STATUS=0
+    "$VARNOK" "$@" >"$WORK/out" 2>"$WORK/err" || STATUS=$?
+    OUT=$(cat "$WORK/out")
+    ERR=$(cat "$WORK/err")
+}
+
+run_without_window --help
+[ "$STATUS" = 0 ] && [ -z "$ERR" ] || fail "--help exited with $STATUS and said: $ERR"
+grep -q "^usage: varnok \[FOLDER\]" <<<"$OUT" || fail "--help printed: $OUT"
+run_without_window --version
+[ "$STATUS" = 0 ] && grep -qE "^varnok [0-9]+\.[0-9]+\.[0-9]+$" <<<"$OUT" || fail "--version: $STATUS, $OUT"
+
+mkdir "$WORK/org" "$WORK/here"
+touch "$WORK/units.csv"
+for refused in "--fast" "$WORK/nowhere" "$WORK/units.csv" "$WORK/org $WORK/org"; do
+    # shellcheck disable=SC2086 # the last case is two arguments
+    run_without_window $refused
+    [ "$STATUS" = 2 ] || fail "\"$refused\" exited with $STATUS"
+    [ -z "$OUT" ] && [ "$(wc -l <"$WORK/err")" = 1 ] || fail "\"$refused\" printed: $OUT / $ERR"
+    grep -q "usage: varnok" <<<"$ERR" || fail "\"$refused\" said: $ERR"
+done
+
+cp "$SOURCE_DIR"/tests/e2e/data/small/nodes*.txt "$WORK/org/"
+VIEWER_DIR=$WORK/here start_viewer ../org
+wait_for_frames
+caption=$(xdotool getwindowname "$WINDOW")
+grep -q "^Varnok Engine \[.*\] fps: [0-9-]* - org$" <<<"$caption" || fail "the caption is \"$caption\""
+! grep -q "nodes" "$WORK/stderr" || fail "the data files were not read: $(viewer_said)"
+dismiss_welcome
+xdotool mousemove --window "$WINDOW" 700 450
+# Down opens "Unit Data" on the root: there is an organisation.
+xdotool key Down
+sleep 0.5
+[ "$(pixel 100 66)" != "0,0,15" ] || fail "Down opened no unit: the folder's organisation was not shown"
+wait_camera_still
+
+xdotool key F12
+sleep 1
+xdotool key F12
+for _ in $(seq 50); do
+    [ "$(find "$WORK/here" -name 'varnok-*.png' | wc -l)" -ge 2 ] && break
+    sleep 0.1
+done
+mapfile -t pictures < <(find "$WORK/here" -name 'varnok-*.png' | sort)
+[ "${#pictures[@]}" = 2 ] || fail "F12 twice saved: ${pictures[*]:-nothing} (files: $(ls "$WORK/here" "$WORK/org"))"
+for picture in "${pictures[@]}"; do
+    [[ $(basename "$picture") =~ ^varnok-[0-9]{8}-[0-9]{6}(-2)?\.png$ ]] || fail "picture named $picture"
+done
+geometry=$(xdotool getwindowgeometry --shell "$WINDOW" | grep -E '^(WIDTH|HEIGHT)=' | cut -d= -f2 | paste -sd' ')
+[ "$(identify -format '%w %h' "${pictures[0]}")" = "$geometry" ] ||
+    fail "the picture is $(identify -format '%w %h' "${pictures[0]}"), the window $geometry"
+# The picture is what the window shows, windows and buttons included: only the status line under the
+# buttons, which appears after the picture is taken, may differ.
+screenshot "$WORK/window.png"
+differing=$(differing_pixels "${pictures[0]}" "$WORK/window.png")
+[ "$differing" -lt 3000 ] || fail "$differing pixels of the picture differ from the window"
+close_viewer || fail "closing the window exited with $?"
