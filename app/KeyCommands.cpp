@@ -151,7 +151,6 @@ std::vector<KeyWindow> openWindowsBackToFront(const KeyWindowFlags& windows) {
 }
 
 void applyKeyCommands(const KeyCommands& commands, KeyTargets& targets) {
-    OrbitCamera& camera = *targets.camera;
     if (commands.close) {
         *targets.windows[static_cast<int>(*commands.close)] = false;
     }
@@ -177,18 +176,18 @@ void applyKeyCommands(const KeyCommands& commands, KeyTargets& targets) {
     if (commands.walkTo != nullptr) {
         // A plain click on the unit's sphere, without emptying the selection the user may be reading about.
         if (commands.walkTo->sceneNode != nullptr) {
-            FlyToUnit(camera, commands.walkTo->sceneNode);
+            FlyToUnit(*targets.camera, commands.walkTo->sceneNode);
         }
         *targets.currentUnit = commands.walkTo;
         *targets.windows[static_cast<int>(KeyWindow::UnitData)] = true;
     }
     if (commands.returnCamera) {
-        ReturnCamera(camera, *targets.tree);
+        ReturnCamera(*targets.camera, *targets.tree);
     }
     if (commands.wheel != 0) {
-        applyWheel(camera, static_cast<float>(commands.wheel));
+        applyWheel(*targets.camera, static_cast<float>(commands.wheel));
     }
     if (commands.turnLeft != 0 || commands.turnUp != 0) {
-        turnBy(camera, commands.turnLeft, commands.turnUp);
+        turnBy(*targets.camera, commands.turnLeft, commands.turnUp);
     }
 }
