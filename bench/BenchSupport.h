@@ -4,11 +4,16 @@
 // logo, and Dear ImGui without a window.
 
 #include "model/Node.h"
+#include "report/Report.h"
+
+#include <stdlib.h>
 
 #include <imgui.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +44,21 @@ inline UnitDetails namedDetails(const std::string& name) {
 
 inline std::filesystem::path sampleLogo() {
     return std::filesystem::path(VARNOK_SOURCE_DIR) / "sample" / "logo.png";
+}
+
+// The report and the sample's logo in a new folder of their own; none when the folder cannot be made.
+inline std::optional<ReportFiles> benchReportFiles() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "varnok-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = pattern;
+    ReportFiles files;
+    files.report = folder / "report.pdf";
+    files.logo = folder / "logo.png";
+    std::filesystem::copy_file(sampleLogo(), files.logo);
+    return files;
 }
 
 // A Dear ImGui context with the built-in font and no renderer, at the viewer's window size.

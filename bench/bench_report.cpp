@@ -20,14 +20,11 @@ constexpr double GOAL_MEGABYTES = 10.0;
 } // namespace
 
 int main() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnok-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
+    const std::optional<ReportFiles> benchFiles = benchReportFiles();
+    if (!benchFiles) {
         return EXIT_FAILURE;
     }
-    const std::filesystem::path folder = pattern;
-    ReportFiles files{folder / "report.pdf", folder / "logo.png"};
-    std::filesystem::copy_file(sampleLogo(), files.logo);
+    const ReportFiles& files = *benchFiles;
 
     BenchUnits records;
     std::vector<Node*> units;
@@ -68,6 +65,6 @@ int main() {
     const double megabytes = static_cast<double>(bytes) / (1024.0 * 1024.0);
     std::printf("best: %.3f s for %d units, %.2f MB (goals: at most %.1f s and %.0f MB)\n", best, MAX_UNITS,
                 megabytes, GOAL_SECONDS, GOAL_MEGABYTES);
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(files.report.parent_path());
     return best <= GOAL_SECONDS && megabytes <= GOAL_MEGABYTES ? EXIT_SUCCESS : EXIT_FAILURE;
 }

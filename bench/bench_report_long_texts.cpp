@@ -40,14 +40,11 @@ double peakMegabytes() {
 } // namespace
 
 int main() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnok-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
+    const std::optional<ReportFiles> benchFiles = benchReportFiles();
+    if (!benchFiles) {
         return EXIT_FAILURE;
     }
-    const std::filesystem::path folder = pattern;
-    ReportFiles files{folder / "report.pdf", folder / "logo.png"};
-    std::filesystem::copy_file(sampleLogo(), files.logo);
+    const ReportFiles& files = *benchFiles;
 
     BenchUnits records;
     Selection selection;
@@ -74,7 +71,7 @@ int main() {
     }
     std::printf("export: %.3f s, peak %.0f MB (goals: at most %.0f s and %.0f MB)\n", seconds, megabytes,
                 GOAL_SECONDS, GOAL_MEGABYTES);
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(files.report.parent_path());
     return result.written && seconds <= GOAL_SECONDS && megabytes <= GOAL_MEGABYTES ? EXIT_SUCCESS
                                                                                     : EXIT_FAILURE;
 }

@@ -177,6 +177,23 @@ dismiss_welcome() {
     click_at $((${button% *} + 10)) $((${button#* } + 4))
 }
 
+# Drags a rectangle with the left button from ($1, $2) to ($3, $4). The GUI sees one pointer position per
+# frame, so the press gets a frame of its own before the pointer moves: a press that arrived together with
+# the first move would count where the pointer had moved to.
+drag() {
+    xdotool mousemove --window "$WINDOW" "$1" "$2"
+    sleep 0.2
+    xdotool mousedown 1
+    sleep 0.3
+    for step in $(seq 10); do
+        xdotool mousemove --window "$WINDOW" $(($1 + ($3 - $1) * step / 10)) $(($2 + ($4 - $2) * step / 10))
+        sleep 0.1
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 0.5
+}
+
 # Clicks action button n (1 "Search", 2 "Filter", 3 "Export Reports", 4 "Return camera") of the
 # 1080 x 603 window.
 click_action() {

@@ -31,19 +31,6 @@ click_action 1
 # From the initial view a rectangle pressed right of the units, clear of every window, takes in both.
 click_action 4
 wait_camera_still
-drag() {
-    xdotool mousemove --window "$WINDOW" "$1" "$2"
-    sleep 0.2
-    xdotool mousedown 1
-    sleep 0.3
-    for step in $(seq 10); do
-        xdotool mousemove --window "$WINDOW" $(($1 + ($3 - $1) * step / 10)) $(($2 + ($4 - $2) * step / 10))
-        sleep 0.1
-    done
-    sleep 0.3
-    xdotool mouseup 1
-    sleep 0.5
-}
 drag 880 450 460 280
 
 # "Details" opens "Multi Unit data" under the summary, about 900 x 300.

@@ -159,23 +159,6 @@ plain_unit() {
         "is_blue(x, y) and is_blue(x - 4, y) and is_blue(x + 4, y) and is_blue(x, y - 3) and is_blue(x, y + 3)"
 }
 
-# Drags a rectangle with the left button from ($1, $2) to ($3, $4). The GUI sees one pointer position per
-# frame, so the press gets a frame of its own before the pointer moves: a press that arrived together with
-# the first move would count where the pointer had moved to.
-drag() {
-    xdotool mousemove --window "$WINDOW" "$1" "$2"
-    sleep 0.2
-    xdotool mousedown 1
-    sleep 0.3
-    for step in $(seq 10); do
-        xdotool mousemove --window "$WINDOW" $(($1 + ($3 - $1) * step / 10)) $(($2 + ($4 - $2) * step / 10))
-        sleep 0.1
-    done
-    sleep 0.3
-    xdotool mouseup 1
-    sleep 0.5
-}
-
 return_camera() {
     click_action 4
     wait_camera_still
