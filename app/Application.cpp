@@ -84,7 +84,7 @@ std::wstring captionName(const std::string& folderName) {
 }
 
 Application::Application(ApplicationOptions options)
-    : options(options), organisation(std::make_unique<Organisation>()) {}
+    : options(options), organisation(std::make_unique<Organisation>(options.maxUnits)) {}
 
 Application::~Application() = default;
 
