@@ -41,8 +41,9 @@ std::string helpText() {
            "\n"
            "Shows an organisation in 3D. FOLDER holds its nodes.txt and nodesD.txt; without it they\n"
            "are read from the working directory. Fonts are looked for in fonts/ under the working\n"
-           "directory, and the report (report.pdf) and the pictures F12 takes\n"
-           "(varnok-YYYYMMDD-HHMMSS.png) are written there.\n"
+           "directory, then in those installed with the program (../share/varnok/fonts beside its\n"
+           "folder). The report (report.pdf) and the pictures F12 takes (varnok-YYYYMMDD-HHMMSS.png)\n"
+           "are written to the working directory.\n"
            "\n"
            "  --help     print this help and exit\n"
            "  --version  print the version and exit\n";
