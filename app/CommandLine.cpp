@@ -57,8 +57,9 @@ std::string helpText() {
            "\n"
            "Shows an organisation in 3D. FOLDER holds its nodes.txt and nodesD.txt; without it they\n"
            "are read from the working directory. Fonts are looked for in fonts/ under the working\n"
-           "directory, and the report (report.pdf) and the pictures F12 takes\n"
-           "(varnok-YYYYMMDD-HHMMSS.png) are written there.\n"
+           "directory, then in those installed with the program (../share/varnok/fonts beside its\n"
+           "folder). The report (report.pdf) and the pictures F12 takes (varnok-YYYYMMDD-HHMMSS.png)\n"
+           "are written to the working directory.\n"
            "\n"
            "  --max-units N  hold up to N units (default " +
            std::to_string(MAX_UNITS) + ", at most " + std::to_string(LARGEST_UNIT_CAPACITY) +
