@@ -46,6 +46,7 @@ struct Node {
     irr::video::SMaterial lineMaterial;
     irr::video::SColor lineColor{0xff915050};
     Node* parent = nullptr;
+    // Allocated with childCapacity slots by the first addChild.
     std::unique_ptr<Node*[]> children;
     int32_t id = 0;
     int32_t childCount = 0;

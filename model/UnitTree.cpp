@@ -31,9 +31,7 @@ class TreeAssembly {
     void attachBelow(Node* node) {
         routes_[node] = 1;
         placements_ = 1;
-        pathIds_.insert(node->id);
         attachChildren(node);
-        pathIds_.erase(node->id);
         if (cycleRefusals_ > REPORTED_REFUSALS) {
             report("... and " + std::to_string(cycleRefusals_ - REPORTED_REFUSALS) +
                    " more units not attached because they would close a cycle");
@@ -48,65 +46,92 @@ class TreeAssembly {
     // overflow.
     uint64_t capped(uint64_t count) const { return std::min(count, budget_ + 1); }
 
-    void attachChildren(Node* node) {
+    // A unit whose candidates are being attached, and the next candidate to look at.
+    struct Visit {
+        Node* node;
+        const std::vector<Node*>* candidates;
+        size_t next;
+    };
+
+    // Depth first with a stack of its own: a chain of units is as deep as the table is long.
+    void attachChildren(Node* top) {
+        std::vector<Visit> path;
+        enter(path, top);
+        while (!path.empty()) {
+            Visit& visit = path.back();
+            if (budgetSpent_ || visit.candidates == nullptr || visit.next == visit.candidates->size()) {
+                leave(path);
+                continue;
+            }
+            Node* candidate = (*visit.candidates)[visit.next++];
+            if (attach(candidate, visit.node)) {
+                enter(path, candidate);
+            }
+        }
+    }
+
+    void enter(std::vector<Visit>& path, Node* node) {
+        pathIds_.insert(node->id);
         const auto records = recordsByParentId_.find(node->id);
-        if (records == recordsByParentId_.end()) {
-            return;
+        const std::vector<Node*>* candidates =
+            records == recordsByParentId_.end() ? nullptr : &records->second;
+        path.push_back(Visit{node, candidates, 0});
+    }
+
+    void leave(std::vector<Visit>& path) {
+        pathIds_.erase(path.back().node->id);
+        path.pop_back();
+    }
+
+    // Attaches candidate below node unless a rule keeps it out; true when its own candidates come next.
+    bool attach(Node* candidate, Node* node) {
+        if (candidate->id == tree_.root->id || rootChildIds_.count(candidate->id) > 0) {
+            return false;
         }
-        for (Node* candidate : records->second) {
-            if (budgetSpent_) {
-                return;
+        // The same identifier higher up the path means a cycle of parent identifiers (or an
+        // identifier-0 unit meeting the unfilled records); following it would never end. Attachments
+        // made along different paths can close a cycle that no single path shows, so a unit
+        // attached earlier must not already lie above this one.
+        const std::pair<const Node*, const Node*> attachment{candidate, node};
+        bool closesCycle = pathIds_.count(candidate->id) > 0 || knownCycles_.count(attachment) > 0;
+        RoutesBelow below;
+        if (!closesCycle) {
+            below = routesBelow(candidate);
+            // The structure only grows, so a unit once above stays above.
+            if (below.each.count(node) > 0) {
+                knownCycles_.insert(attachment);
+                closesCycle = true;
             }
-            if (candidate->id == tree_.root->id || rootChildIds_.count(candidate->id) > 0) {
-                continue;
-            }
-            // The same identifier higher up the path means a cycle of parent identifiers (or an
-            // identifier-0 unit meeting the unfilled records); following it would never end. Attachments
-            // made along different paths can close a cycle that no single path shows, so a unit
-            // attached earlier must not already lie above this one.
-            const std::pair<const Node*, const Node*> attachment{candidate, node};
-            bool closesCycle = pathIds_.count(candidate->id) > 0 || knownCycles_.count(attachment) > 0;
-            RoutesBelow below;
-            if (!closesCycle) {
-                below = routesBelow(candidate);
-                // The structure only grows, so a unit once above stays above.
-                if (below.each.count(node) > 0) {
-                    knownCycles_.insert(attachment);
-                    closesCycle = true;
-                }
-            }
-            if (closesCycle) {
-                if (unfilled_.count(candidate) > 0) {
-                    continue;
-                }
-                refusedForCycle_.insert(candidate);
-                if (++cycleRefusals_ <= REPORTED_REFUSALS) {
-                    report(unitText(candidate) + " not attached below " + unitText(node) + ": " +
-                           unitText(candidate) + " is already above it (a cycle of parent identifiers)");
-                }
-                continue;
-            }
-            const uint64_t nodeRoutes = routes_[node];
-            const uint64_t added = capped(nodeRoutes * below.total);
-            if (placements_ + added > budget_) {
-                budgetSpent_ = true;
-                report(unitText(candidate) + " below " + unitText(node) +
-                       " and everything after it not attached: the tree would place more than " +
-                       std::to_string(budget_) + " units (repeated identifiers)");
-                return;
-            }
-            node->addChild(candidate);
-            placements_ += added;
-            for (const auto& [descendant, routes] : below.each) {
-                routes_[descendant] = capped(routes_[descendant] + nodeRoutes * routes);
-            }
-            if (node == tree_.root) {
-                rootChildIds_.insert(candidate->id);
-            }
-            pathIds_.insert(candidate->id);
-            attachChildren(candidate);
-            pathIds_.erase(candidate->id);
         }
+        if (closesCycle) {
+            if (unfilled_.count(candidate) > 0) {
+                return false;
+            }
+            refusedForCycle_.insert(candidate);
+            if (++cycleRefusals_ <= REPORTED_REFUSALS) {
+                report(unitText(candidate) + " not attached below " + unitText(node) + ": " +
+                       unitText(candidate) + " is already above it (a cycle of parent identifiers)");
+            }
+            return false;
+        }
+        const uint64_t nodeRoutes = routes_[node];
+        const uint64_t added = capped(nodeRoutes * below.total);
+        if (placements_ + added > budget_) {
+            budgetSpent_ = true;
+            report(unitText(candidate) + " below " + unitText(node) +
+                   " and everything after it not attached: the tree would place more than " +
+                   std::to_string(budget_) + " units (repeated identifiers)");
+            return false;
+        }
+        node->addChild(candidate);
+        placements_ += added;
+        for (const auto& [descendant, routes] : below.each) {
+            routes_[descendant] = capped(routes_[descendant] + nodeRoutes * routes);
+        }
+        if (node == tree_.root) {
+            rootChildIds_.insert(candidate->id);
+        }
+        return true;
     }
 
     // Says why each unit that is not in the tree was left out, unless a refusal already said so.
@@ -190,15 +215,23 @@ class TreeAssembly {
         return below;
     }
 
-    static void postOrder(const Node* unit, std::unordered_set<const Node*>& seen,
+    // Each unit after everything below it, children in slot order; iterative, as a chain can be long.
+    static void postOrder(const Node* top, std::unordered_set<const Node*>& seen,
                           std::vector<const Node*>& order) {
-        seen.insert(unit);
-        for (int32_t j = 0; j < unit->childCount; ++j) {
-            if (seen.count(unit->children[j]) == 0) {
-                postOrder(unit->children[j], seen, order);
+        std::vector<std::pair<const Node*, int32_t>> path{{top, 0}};
+        seen.insert(top);
+        while (!path.empty()) {
+            auto& [unit, next] = path.back();
+            if (next == unit->childCount) {
+                order.push_back(unit);
+                path.pop_back();
+                continue;
+            }
+            const Node* child = unit->children[next++];
+            if (seen.insert(child).second) {
+                path.emplace_back(child, 0);
             }
         }
-        order.push_back(unit);
     }
 
     static std::string unitText(const Node* node) { return unitText(node->id); }
