@@ -1,4 +1,6 @@
 #include "model/UnitTree.h"
+#include "model/CsvFile.h"
+#include "model/ReadingText.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -272,15 +274,25 @@ Organisation::Organisation() {
 }
 
 void Organisation::load(const std::string& nodesFile, const std::string& detailsFile) {
-    const int pairs = loadNodes(nodesFile, MAX_UNITS, table, records, MAX_UNITS, &messages);
+    assemble(nodesFile, loadNodes(nodesFile, MAX_UNITS, table, records, MAX_UNITS, &messages));
+    tree.loadDetails(detailsFile, &messages);
+}
+
+void Organisation::loadCsv(const std::string& csvFile) {
+    UnitRecords details;
+    const int rows = ::loadCsv(csvFile, MAX_UNITS, table, records, details, &messages);
+    assemble(csvFile, rows);
+    details.giveTo(tree, csvFile, csvFile, &messages);
+}
+
+void Organisation::assemble(const std::string& unitsFile, int filled) {
     tree.nodes = table;
     tree.count = MAX_UNITS;
-    tree.filled = static_cast<uint32_t>(pairs);
+    tree.filled = static_cast<uint32_t>(filled);
     chooseRoot(tree);
     if (tree.root) {
         tree.buildTree(tree.root, &messages);
     } else {
-        messages.push_back(nodesFile + ": no unit has parent 0, so there is no root and nothing is shown");
+        messages.push_back(unitsFile + ": no unit has parent 0, so there is no root and nothing is shown");
     }
-    tree.loadDetails(detailsFile, &messages);
 }
