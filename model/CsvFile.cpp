@@ -254,7 +254,7 @@ class CsvReader {
         }
         for (std::size_t i = 0; i < unknown.size() && i < REPORTED_COLUMNS; ++i) {
             report(messages_, where(rowLine_, unknown[i] + 1) + "the column " +
-                                  quotedWord(headerName(unknown[i])) +
+                                  quotedWord(trimmed(fieldsKept_[static_cast<std::size_t>(unknown[i])])) +
                                   " is not known and is ignored (the columns are " + KNOWN_COLUMNS + ")");
         }
         if (unknown.size() > REPORTED_COLUMNS) {
