@@ -39,7 +39,7 @@ constexpr const char* KNOWN_COLUMNS =
 
 // Unknown columns reported one by one before the rest are only counted.
 constexpr std::size_t REPORTED_COLUMNS = 10;
-constexpr std::size_t CHUNK_SIZE = 65536;
+constexpr std::size_t CHUNK_SIZE = 4096;
 
 bool isSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -63,13 +63,21 @@ std::string lowercase(std::string_view text) {
 }
 
 // Formatted extraction over the whole text, as the text files are read: the value is the same, and so is
-// what is refused.
-template <typename Number> bool extractWhole(std::string_view text, Number& value) {
-    std::istringstream in{std::string(text)};
-    in.imbue(std::locale::classic());
-    in >> value;
-    return !in.fail() && in.peek() == std::char_traits<char>::eof();
-}
+// what is refused. One stream serves every field, since making one costs more than reading a number.
+class NumberReader {
+  public:
+    NumberReader() { in_.imbue(std::locale::classic()); }
+
+    template <typename Number> bool extractWhole(std::string_view text, Number& value) {
+        in_.str(std::string(text));
+        in_.clear();
+        in_ >> value;
+        return !in_.fail() && in_.peek() == std::char_traits<char>::eof();
+    }
+
+  private:
+    std::istringstream in_;
+};
 
 // Spreadsheets in some locales separate with semicolons: a semicolon outside quotes on the header row and no
 // comma there means that.
@@ -121,9 +129,9 @@ class CsvReader {
         }
         csv_set_delim(&parser, separator);
         csv_set_space_func(&parser, noSpaceCharacters);
-        std::vector<char> chunk(CHUNK_SIZE);
+        char chunk[CHUNK_SIZE];
         while (!stopped_ && file) {
-            file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            file.read(chunk, static_cast<std::streamsize>(CHUNK_SIZE));
             const auto length = static_cast<std::size_t>(file.gcount());
             for (std::size_t i = 0; i < length && !stopped_; ++i) {
                 feed(parser, chunk[i]);
@@ -351,12 +359,12 @@ class CsvReader {
     }
 
     // What is wrong with an identifier or parent field, read as nodes.txt reads them; empty when nothing.
-    static std::string identifier(std::string_view field, int32_t& value) {
+    std::string identifier(std::string_view field, int32_t& value) {
         const std::string_view text = trimmed(field);
         if (text.empty()) {
             return "is empty, a whole number was expected";
         }
-        if (extractWhole(text, value)) {
+        if (numbers_.extractWhole(text, value)) {
             return {};
         }
         return quotedWord(text) +
@@ -365,9 +373,9 @@ class CsvReader {
 
     // What is wrong with a number field, read as nodesD.txt reads it; empty when nothing. An empty field
     // leaves the number 0, as a missing column does.
-    template <typename Number> static std::string number(std::string_view field, Number& value, bool whole) {
+    template <typename Number> std::string number(std::string_view field, Number& value, bool whole) {
         const std::string_view text = trimmed(field);
-        if (text.empty() || extractWhole(text, value)) {
+        if (text.empty() || numbers_.extractWhole(text, value)) {
             return {};
         }
         const bool numberText = whole ? isWholeNumberText(text) : isDecimalNumberText(text);
@@ -413,6 +421,7 @@ class CsvReader {
     bool headerRead_ = false;
     int headerColumns_ = 0;
     bool withDetails_ = false;
+    NumberReader numbers_;
     int stored_ = 0;
     bool stopped_ = false;
 
