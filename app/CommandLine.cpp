@@ -31,7 +31,7 @@ bool hasCsvExtension(const fs::path& path) {
 } // namespace
 
 const std::string& usageLine() {
-    static const std::string line = "usage: varnok [FOLDER] | --help | --version";
+    static const std::string line = "usage: varnok [FOLDER | FILE.csv] | --help | --version";
     return line;
 }
 
@@ -40,8 +40,11 @@ std::string helpText() {
            "\n"
            "\n"
            "Shows an organisation in 3D. FOLDER holds its nodes.txt and nodesD.txt; without it they\n"
-           "are read from the working directory. Fonts are looked for in fonts/ under the working\n"
-           "directory, and the report (report.pdf) and the pictures F12 takes\n"
+           "are read from the working directory. FILE.csv holds the whole organisation instead: a\n"
+           "header row naming the columns id, parent, name, head, staff, budget, expenses, income,\n"
+           "loss, description and achievements (any order and case; id and parent are required),\n"
+           "then one unit per row, separated by commas or semicolons. Fonts are looked for in fonts/\n"
+           "under the working directory, and the report (report.pdf) and the pictures F12 takes\n"
            "(varnok-YYYYMMDD-HHMMSS.png) are written there.\n"
            "\n"
            "  --help     print this help and exit\n"
@@ -86,19 +89,21 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         return line;
     }
     if (hasCsvExtension(argument)) {
-        return refuse(argument +
-                      ": CSV files cannot be read yet, give a folder holding nodes.txt and nodesD.txt");
+        CommandLine line;
+        line.run = true;
+        line.csvFile = argument;
+        return line;
     }
-    return refuse(argument + " is not a folder");
+    return refuse(argument + " is neither a folder nor a .csv file");
 }
 
 fs::path dataFile(const fs::path& folder, const char* name) {
     return folder.empty() ? fs::path(name) : folder / name;
 }
 
-fs::path openedFolderPath(const fs::path& folder) {
+fs::path openedPath(const fs::path& opened) {
     std::error_code error;
-    fs::path path = fs::absolute(folder.empty() ? fs::path(".") : folder, error).lexically_normal();
+    fs::path path = fs::absolute(opened.empty() ? fs::path(".") : opened, error).lexically_normal();
     // "/a/b/" names the same folder as "/a/b".
     if (!path.has_filename() && path.has_relative_path()) {
         path = path.parent_path();
@@ -106,7 +111,7 @@ fs::path openedFolderPath(const fs::path& folder) {
     return path;
 }
 
-std::string openedFolderName(const fs::path& folder) {
-    const fs::path path = openedFolderPath(folder);
+std::string openedName(const fs::path& opened) {
+    const fs::path path = openedPath(opened);
     return path.has_filename() ? path.filename().string() : path.string();
 }
