@@ -66,6 +66,8 @@ struct ApplicationOptions {
     std::filesystem::path dataFolder;
     // The CSV file read instead of them; empty when none was named.
     std::filesystem::path csvFile;
+    // Records the unit table holds.
+    int maxUnits = MAX_UNITS;
 };
 
 // The whole program: start-up, the frame loop and shutdown.

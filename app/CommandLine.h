@@ -2,6 +2,8 @@
 
 // What the program's arguments ask for, decided before any window opens.
 
+#include "model/Node.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@ struct CommandLine {
     std::filesystem::path folder;
     // The CSV file read instead of them; empty when none was named.
     std::filesystem::path csvFile;
+    // Records the unit table holds.
+    int maxUnits = MAX_UNITS;
     std::string message;
     bool messageToStandardError = false;
     int exitCode = 0;
@@ -21,7 +25,7 @@ struct CommandLine {
 // The arguments after the program name. Looks at the file system to tell a folder from a file or nothing.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-// "usage: varnok [FOLDER | FILE.csv] | --help | --version"
+// "usage: varnok [--max-units N] [FOLDER | FILE.csv] | --help | --version"
 const std::string& usageLine();
 std::string helpText();
 // "varnok 0.9.0"

@@ -123,7 +123,8 @@ void check(const Organisation& organisation, const std::string& path, Organisati
                 "what was read is read again without a complaint");
     }
     require(again.tree.filled == stored, "what was read is read again whole");
-    require((again.tree.root - again.records) == (organisation.tree.root - organisation.records),
+    require((again.tree.root - again.records.data()) ==
+                (organisation.tree.root - organisation.records.data()),
             "the same root");
     for (uint32_t i = 0; i < stored; ++i) {
         const Node& first = organisation.records[i];

@@ -12,7 +12,9 @@ namespace irr::scene {
 class ISceneNode;
 }
 
+// Records in the unit table unless the user asks for more, and the most a user may ask for.
 constexpr int MAX_UNITS = 1000;
+constexpr int LARGEST_UNIT_CAPACITY = 1000000;
 
 // One line of nodesD.txt.
 struct UnitDetails {

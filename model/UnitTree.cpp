@@ -10,21 +10,13 @@
 
 namespace {
 
-// Repeated identifiers make a record reachable along several routes, and every walk over the tree
-// (layout, link lines) places it once per route; this many placements are plenty for any file with
-// unique identifiers and small repetitions, and keep every input quick.
-constexpr uint64_t PLACEMENT_BUDGET = 10 * MAX_UNITS;
 // Refusals of one kind reported one by one before the rest are only counted.
 constexpr int REPORTED_REFUSALS = 10;
 
-// Counts beyond the budget only need to stay beyond it, and two capped counts multiply without overflow.
-uint64_t capped(uint64_t count) {
-    return std::min(count, PLACEMENT_BUDGET + 1);
-}
-
 class TreeAssembly {
   public:
-    TreeAssembly(const UnitTree& tree, LoadMessages* messages) : tree_(tree), messages_(messages) {
+    TreeAssembly(const UnitTree& tree, LoadMessages* messages)
+        : tree_(tree), messages_(messages), budget_(tree.placementBudget()) {
         for (int32_t i = 0; i < tree.root->childCount; ++i) {
             rootChildIds_.insert(tree.root->children[i]->id);
         }
@@ -54,6 +46,10 @@ class TreeAssembly {
     }
 
   private:
+    // Counts beyond the budget only need to stay beyond it, and two capped counts multiply without
+    // overflow.
+    uint64_t capped(uint64_t count) const { return std::min(count, budget_ + 1); }
+
     void attachChildren(Node* node) {
         const auto records = recordsByParentId_.find(node->id);
         if (records == recordsByParentId_.end()) {
@@ -94,11 +90,11 @@ class TreeAssembly {
             }
             const uint64_t nodeRoutes = routes_[node];
             const uint64_t added = capped(nodeRoutes * below.total);
-            if (placements_ + added > PLACEMENT_BUDGET) {
+            if (placements_ + added > budget_) {
                 budgetSpent_ = true;
                 report(unitText(candidate) + " below " + unitText(node) +
                        " and everything after it not attached: the tree would place more than " +
-                       std::to_string(PLACEMENT_BUDGET) + " units (repeated identifiers)");
+                       std::to_string(budget_) + " units (repeated identifiers)");
                 return;
             }
             node->addChild(candidate);
@@ -167,8 +163,8 @@ class TreeAssembly {
         }
         if (leftOutByBudget > 0) {
             report(std::to_string(leftOutByBudget) + (leftOutByBudget == 1 ? " unit" : " units") +
-                   " in all not attached because the tree would place more than " +
-                   std::to_string(PLACEMENT_BUDGET) + " units");
+                   " in all not attached because the tree would place more than " + std::to_string(budget_) +
+                   " units");
         }
     }
 
@@ -179,7 +175,7 @@ class TreeAssembly {
     };
 
     // Counted in topological order, so each unit passes on its routes once.
-    static RoutesBelow routesBelow(const Node* top) {
+    RoutesBelow routesBelow(const Node* top) const {
         std::vector<const Node*> order;
         std::unordered_set<const Node*> seen;
         postOrder(top, seen, order);
@@ -224,6 +220,7 @@ class TreeAssembly {
 
     const UnitTree& tree_;
     LoadMessages* messages_;
+    const uint64_t budget_;
     std::unordered_map<int32_t, std::vector<Node*>> recordsByParentId_;
     std::unordered_set<int32_t> rootChildIds_;
     std::unordered_set<int32_t> pathIds_;
@@ -267,27 +264,37 @@ void chooseRoot(UnitTree& tree) {
     }
 }
 
-Organisation::Organisation() {
-    for (int i = 0; i < MAX_UNITS; ++i) {
-        table[i] = &records[i];
+uint64_t UnitTree::placementBudget() const {
+    // Repeated identifiers make a record reachable along several routes, and every walk over the tree
+    // (layout, link lines) places it once per route; this many placements are plenty for any file with
+    // unique identifiers and small repetitions, and keep every input quick.
+    return 10 * std::max<uint64_t>(count, MAX_UNITS);
+}
+
+Organisation::Organisation(int capacity) : records(static_cast<size_t>(capacity)) {
+    table.reserve(records.size());
+    for (Node& record : records) {
+        table.push_back(&record);
     }
 }
 
 void Organisation::load(const std::string& nodesFile, const std::string& detailsFile) {
-    assemble(nodesFile, loadNodes(nodesFile, MAX_UNITS, table, records, MAX_UNITS, &messages));
+    const int capacity = static_cast<int>(records.size());
+    assemble(nodesFile, loadNodes(nodesFile, capacity, table.data(), records.data(), capacity, &messages));
     tree.loadDetails(detailsFile, &messages);
 }
 
 void Organisation::loadCsv(const std::string& csvFile) {
     UnitRecords details;
-    const int rows = ::loadCsv(csvFile, MAX_UNITS, table, records, details, &messages);
+    const int rows = ::loadCsv(csvFile, static_cast<int>(records.size()), table.data(), records.data(),
+                               details, &messages);
     assemble(csvFile, rows);
     details.giveTo(tree, csvFile, csvFile, &messages);
 }
 
 void Organisation::assemble(const std::string& unitsFile, int filled) {
-    tree.nodes = table;
-    tree.count = MAX_UNITS;
+    tree.nodes = table.data();
+    tree.count = static_cast<uint32_t>(records.size());
     tree.filled = static_cast<uint32_t>(filled);
     chooseRoot(tree);
     if (tree.root) {

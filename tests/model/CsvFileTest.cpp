@@ -241,6 +241,12 @@ TEST_F(CsvFileTest, ReadsNoMoreRowsThanTheEntriesItIsGiven) {
     EXPECT_EQ(messages,
               LoadMessages{
                   path + ", line 5: more than 3 units, the rest is ignored; reading stopped after 3 units"});
+
+    Organisation small(3);
+    small.loadCsv(path);
+    EXPECT_EQ(small.tree.filled, 3u);
+    EXPECT_EQ(shape(small.tree.root), "1[2 3]");
+    EXPECT_EQ(small.messages, messages);
 }
 
 TEST_F(CsvFileTest, AMissingFileGivesNoUnits) {

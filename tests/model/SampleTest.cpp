@@ -71,7 +71,7 @@ TEST(SampleTest, TheCsvFormLoadsToTheSameOrganisation) {
     EXPECT_TRUE(fromCsv->messages.empty()) << fromCsv->messages.front();
     EXPECT_EQ(fromCsv->tree.filled, fromText->tree.filled);
     ASSERT_NE(fromCsv->tree.root, nullptr);
-    EXPECT_EQ(fromCsv->tree.root - fromCsv->records, fromText->tree.root - fromText->records);
+    EXPECT_EQ(fromCsv->tree.root - fromCsv->records.data(), fromText->tree.root - fromText->records.data());
 
     for (int i = 0; i < MAX_UNITS; ++i) {
         const Node& text = fromText->records[i];
@@ -79,8 +79,8 @@ TEST(SampleTest, TheCsvFormLoadsToTheSameOrganisation) {
         SCOPED_TRACE("record " + std::to_string(i) + ", unit " + std::to_string(text.id));
         EXPECT_EQ(csv.id, text.id);
         EXPECT_EQ(csv.parentId, text.parentId);
-        EXPECT_EQ(csv.parent ? csv.parent - fromCsv->records : -1,
-                  text.parent ? text.parent - fromText->records : -1);
+        EXPECT_EQ(csv.parent ? csv.parent - fromCsv->records.data() : -1,
+                  text.parent ? text.parent - fromText->records.data() : -1);
         EXPECT_EQ(childIds(csv), childIds(text));
         ASSERT_NE(csv.details, nullptr);
         ASSERT_NE(text.details, nullptr);
