@@ -130,10 +130,12 @@ bool Application::startUp() {
         receiver.reset();
         return false;
     }
-    if (!options.dataFolder.empty()) {
-        openedName = captionName(openedFolderName(options.dataFolder));
+    const std::filesystem::path& opened = options.csvFile.empty() ? options.dataFolder : options.csvFile;
+    if (!opened.empty()) {
+        openedCaptionName = captionName(openedName(opened));
     }
-    device->setWindowCaption(openedName.empty() ? L"Varnok" : (L"Varnok - " + openedName).c_str());
+    device->setWindowCaption(openedCaptionName.empty() ? L"Varnok"
+                                                       : (L"Varnok - " + openedCaptionName).c_str());
     device->setResizable(true);
 
     IrrIMGUI::SIMGUISettings settings;
@@ -154,15 +156,19 @@ bool Application::startUp() {
     frame.lastFps = -1;
 
     addCameraLight(rig, sceneManager);
-    organisation->load(dataFile(options.dataFolder, "nodes.txt").string(),
-                       dataFile(options.dataFolder, "nodesD.txt").string());
+    if (options.csvFile.empty()) {
+        organisation->load(dataFile(options.dataFolder, "nodes.txt").string(),
+                           dataFile(options.dataFolder, "nodesD.txt").string());
+    } else {
+        organisation->loadCsv(options.csvFile.string());
+    }
     for (const std::string& message : organisation->messages) {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
     for (const std::string& notice : fontNotices) {
         std::fprintf(stderr, "%s\n", notice.c_str());
     }
-    welcomePanel.opened = "Opened: " + openedFolderPath(options.dataFolder).string();
+    welcomePanel.opened = "Opened: " + openedPath(opened).string();
     welcomePanel.warnings = organisation->messages;
     welcomePanel.warnings.insert(welcomePanel.warnings.end(), fontNotices.begin(), fontNotices.end());
 
@@ -355,7 +361,7 @@ void Application::updateCaption() {
     if (fps == frame.lastFps) {
         return;
     }
-    device->setWindowCaption(frameRateCaption(driver->getName(), fps, openedName).c_str());
+    device->setWindowCaption(frameRateCaption(driver->getName(), fps, openedCaptionName).c_str());
     frame.lastFps = fps;
 }
 

@@ -51,7 +51,8 @@ struct FrameValues {
     int lastFps = -1;
 };
 
-// "Varnok Engine [<driver>] fps: <rate>", then " - <opened>" when a folder was named on the command line.
+// "Varnok Engine [<driver>] fps: <rate>", then " - <opened>" when a folder or CSV file was named on the
+// command line.
 std::wstring frameRateCaption(const wchar_t* driverName, int fps, const std::wstring& opened = {});
 
 // The folder's name for the caption: a character the locale cannot encode, or bytes that are not UTF-8,
@@ -63,6 +64,8 @@ struct ApplicationOptions {
     SphereDetail sphereDetail = SphereDetail::Adaptive;
     // Where nodes.txt and nodesD.txt are read from; empty for the working directory.
     std::filesystem::path dataFolder;
+    // The CSV file read instead of them; empty when none was named.
+    std::filesystem::path csvFile;
     // Records the unit table holds.
     int maxUnits = MAX_UNITS;
 };
@@ -120,6 +123,6 @@ class Application {
     UnitNamesView unitNames;
     // F12 was pressed; the picture is taken once the GUI is drawn.
     bool pictureRequested = false;
-    // Named in the caption when a folder was given.
-    std::wstring openedName;
+    // Named in the caption when a folder or a CSV file was given.
+    std::wstring openedCaptionName;
 };

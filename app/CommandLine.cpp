@@ -47,7 +47,7 @@ std::optional<int> parseUnitCount(const std::string& text) {
 } // namespace
 
 const std::string& usageLine() {
-    static const std::string line = "usage: varnok [--max-units N] [FOLDER] | --help | --version";
+    static const std::string line = "usage: varnok [--max-units N] [FOLDER | FILE.csv] | --help | --version";
     return line;
 }
 
@@ -56,10 +56,13 @@ std::string helpText() {
            "\n"
            "\n"
            "Shows an organisation in 3D. FOLDER holds its nodes.txt and nodesD.txt; without it they\n"
-           "are read from the working directory. Fonts are looked for in fonts/ under the working\n"
-           "directory, then in those installed with the program (../share/varnok/fonts beside its\n"
-           "folder). The report (report.pdf) and the pictures F12 takes (varnok-YYYYMMDD-HHMMSS.png)\n"
-           "are written to the working directory.\n"
+           "are read from the working directory. FILE.csv holds the whole organisation instead: a\n"
+           "header row naming the columns id, parent, name, head, staff, budget, expenses, income,\n"
+           "loss, description and achievements (any order and case; id and parent are required),\n"
+           "then one unit per row, separated by commas or semicolons. Fonts are looked for in fonts/\n"
+           "under the working directory, then in those installed with the program\n"
+           "(../share/varnok/fonts beside its folder). The report (report.pdf) and the pictures F12\n"
+           "takes (varnok-YYYYMMDD-HHMMSS.png) are written to the working directory.\n"
            "\n"
            "  --max-units N  hold up to N units (default " +
            std::to_string(MAX_UNITS) + ", at most " + std::to_string(LARGEST_UNIT_CAPACITY) +
@@ -108,7 +111,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         places.push_back(argument);
     }
     if (places.size() > 1) {
-        return refuse("one folder at most, " + std::to_string(places.size()) + " given");
+        return refuse("one folder or CSV file at most, " + std::to_string(places.size()) + " given");
     }
     CommandLine line;
     line.run = true;
@@ -130,19 +133,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         return line;
     }
     if (hasCsvExtension(place)) {
-        return refuse(place +
-                      ": CSV files cannot be read yet, give a folder holding nodes.txt and nodesD.txt");
+        line.csvFile = place;
+        return line;
     }
-    return refuse(place + " is not a folder");
+    return refuse(place + " is neither a folder nor a .csv file");
 }
 
 fs::path dataFile(const fs::path& folder, const char* name) {
     return folder.empty() ? fs::path(name) : folder / name;
 }
 
-fs::path openedFolderPath(const fs::path& folder) {
+fs::path openedPath(const fs::path& opened) {
     std::error_code error;
-    fs::path path = fs::absolute(folder.empty() ? fs::path(".") : folder, error).lexically_normal();
+    fs::path path = fs::absolute(opened.empty() ? fs::path(".") : opened, error).lexically_normal();
     // "/a/b/" names the same folder as "/a/b".
     if (!path.has_filename() && path.has_relative_path()) {
         path = path.parent_path();
@@ -150,7 +153,7 @@ fs::path openedFolderPath(const fs::path& folder) {
     return path;
 }
 
-std::string openedFolderName(const fs::path& folder) {
-    const fs::path path = openedFolderPath(folder);
+std::string openedName(const fs::path& opened) {
+    const fs::path path = openedPath(opened);
     return path.has_filename() ? path.filename().string() : path.string();
 }

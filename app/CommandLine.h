@@ -13,6 +13,8 @@ struct CommandLine {
     bool run = false;
     // Where nodes.txt and nodesD.txt are read from; empty for the working directory.
     std::filesystem::path folder;
+    // The CSV file read instead of them; empty when none was named.
+    std::filesystem::path csvFile;
     // Records the unit table holds.
     int maxUnits = MAX_UNITS;
     std::string message;
@@ -23,7 +25,7 @@ struct CommandLine {
 // The arguments after the program name. Looks at the file system to tell a folder from a file or nothing.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-// "usage: varnok [--max-units N] [FOLDER] | --help | --version"
+// "usage: varnok [--max-units N] [FOLDER | FILE.csv] | --help | --version"
 const std::string& usageLine();
 std::string helpText();
 // "varnok 0.9.0"
@@ -32,7 +34,8 @@ std::string versionLine();
 // The data files inside the folder, or the bare names when it is the working directory.
 std::filesystem::path dataFile(const std::filesystem::path& folder, const char* name);
 
-// What the window caption and the Welcome window call the opened folder: its absolute path without "." or
-// "..", and its last name.
-std::filesystem::path openedFolderPath(const std::filesystem::path& folder);
-std::string openedFolderName(const std::filesystem::path& folder);
+// What the window caption and the Welcome window call the opened folder or CSV file: its absolute path
+// without
+// "." or "..", and its last name.
+std::filesystem::path openedPath(const std::filesystem::path& opened);
+std::string openedName(const std::filesystem::path& opened);

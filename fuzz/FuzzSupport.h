@@ -1,6 +1,6 @@
 #pragma once
 
-// What both reader targets share: the input as a file the readers can open, and the checks on the
+// What the reader targets share: the input as a file the readers can open, and the checks on the
 // messages that reach standard error and the Welcome window.
 
 #include "model/UnitTree.h"
@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -120,4 +121,30 @@ inline bool isBlank(std::string_view text) {
         }
     }
     return true;
+}
+
+// Puts every field the model reads or writes back to its constructed value, so the next run starts as
+// start-up does, and frees what this run allocated, which libFuzzer's leak check counts. Building 1000
+// records afresh for every input would cost more than the reading.
+inline void resetToConstructed(Organisation& organisation) {
+    static const Node blank;
+    for (int i = 0; i < MAX_UNITS; ++i) {
+        Node& record = organisation.records[i];
+        if (record.childCapacity != blank.childCapacity) {
+            record.children.reset(new Node*[static_cast<size_t>(blank.childCapacity)]());
+            record.childCapacity = blank.childCapacity;
+        } else {
+            // Only the entries below childCount were ever written.
+            std::fill_n(record.children.get(), record.childCount, nullptr);
+        }
+        record.childCount = blank.childCount;
+        record.id = blank.id;
+        record.parentId = blank.parentId;
+        record.parent = blank.parent;
+        record.sceneNode = blank.sceneNode;
+        record.details.reset();
+        organisation.table[i] = &record;
+    }
+    organisation.tree = UnitTree();
+    LoadMessages().swap(organisation.messages);
 }

@@ -143,32 +143,6 @@ void checkTree(const Organisation& organisation, bool uniqueIds) {
     }
 }
 
-// Puts every field the model reads or writes back to its constructed value, so the next run starts as
-// start-up does, and frees what this run allocated, which libFuzzer's leak check counts. Building 1000
-// records afresh for every input would cost more than the reading.
-void resetToConstructed(Organisation& organisation) {
-    static const Node blank;
-    for (int i = 0; i < MAX_UNITS; ++i) {
-        Node& record = organisation.records[i];
-        if (record.childCapacity != blank.childCapacity) {
-            record.children.reset(new Node*[static_cast<size_t>(blank.childCapacity)]());
-            record.childCapacity = blank.childCapacity;
-        } else {
-            // Only the entries below childCount were ever written.
-            std::fill_n(record.children.get(), record.childCount, nullptr);
-        }
-        record.childCount = blank.childCount;
-        record.id = blank.id;
-        record.parentId = blank.parentId;
-        record.parent = blank.parent;
-        record.sceneNode = blank.sceneNode;
-        record.details.reset();
-        organisation.table[i] = &record;
-    }
-    organisation.tree = UnitTree();
-    LoadMessages().swap(organisation.messages);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the two data-file readers, the search suggestions' scan and the report's text path with libFuzzer,
+# Fuzzes the three data-file readers, the search suggestions' scan and the report's text path with libFuzzer,
 # one after the other, for the given number of seconds each (default 60), and fails when any finds a crash,
 # a broken property, a leak or a hang.
 #
@@ -15,18 +15,19 @@ build=${VARNOK_FUZZ_BUILD:-$root/build-fuzz}
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_FUZZ=ON \
     >/dev/null
-cmake --build "$build" --target fuzz_nodes fuzz_details fuzz_search fuzz_report_text -j2 >/dev/null
+cmake --build "$build" --target fuzz_nodes fuzz_details fuzz_csv fuzz_search fuzz_report_text -j2 >/dev/null
 
-# A nodes.txt of more than 1000 short pairs needs about 4000 bytes; nodesD.txt lines need far fewer. The
-# search takes names as long as a megabyte, and any one input must not take seconds, as a frame would. The
-# report's texts must be long to show what a long name costs: a megabyte, with a second per input, which
-# takes the report's pages well under a tenth of that and a path that converts whole texts several seconds.
-declare -A max_len=([nodes]=8192 [details]=4096 [search]=1048576 [report_text]=1048576)
-declare -A timeout=([nodes]=10 [details]=10 [search]=2 [report_text]=1)
+# A nodes.txt of more than 1000 short pairs needs about 4000 bytes, a CSV file of more than 1000 rows about
+# 6000; nodesD.txt lines need far fewer. The search takes names as long as a megabyte, and any one input must
+# not take seconds, as a frame would. The report's texts must be long to show what a long name costs: a
+# megabyte, with a second per input, which takes the report's pages well under a tenth of that and a path
+# that converts whole texts several seconds.
+declare -A max_len=([nodes]=8192 [details]=4096 [csv]=8192 [search]=1048576 [report_text]=1048576)
+declare -A timeout=([nodes]=10 [details]=10 [csv]=10 [search]=2 [report_text]=1)
 # Long inputs from the start rather than after a slow growth from short ones.
-declare -A length_control=([nodes]=100 [details]=100 [search]=100 [report_text]=0)
+declare -A length_control=([nodes]=100 [details]=100 [csv]=100 [search]=100 [report_text]=0)
 failed=0
-for reader in nodes details search report_text; do
+for reader in nodes details csv search report_text; do
     corpus=$build/corpus/$reader
     artifacts=$build/artifacts/$reader
     log=$build/fuzz-$reader.log

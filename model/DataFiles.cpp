@@ -1,5 +1,5 @@
+#include "model/ReadingText.h"
 #include "model/UnitTree.h"
-#include "model/Utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,11 +14,6 @@
 
 namespace {
 
-// A token may be a megabyte long or hold NUL bytes; messages quote only its start.
-constexpr std::size_t QUOTE_LIMIT = 40;
-// Unused records reported one by one before the rest are only counted.
-constexpr std::size_t REPORTED_RECORDS = 10;
-
 // The separators of formatted extraction in the classic locale.
 bool isSeparator(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -28,105 +23,8 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool startsWithByteOrderMark(std::string_view text) {
-    return text.substr(0, 3) == "\xEF\xBB\xBF";
-}
-
-// The token in double quotes, safe to print and to show: whole UTF-8 characters are kept, every
-// other byte outside printable ASCII is written as \xHH, and a longer token ends in "...".
-std::string quoted(std::string_view tokenStart, bool longer) {
-    std::string text = "\"";
-    std::size_t i = 0;
-    while (i < tokenStart.size()) {
-        const char c = tokenStart[i];
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            if (c == '"' || c == '\\') {
-                text += '\\';
-            }
-            text += c;
-            ++i;
-            continue;
-        }
-        // Control characters are escaped below like any other byte outside printable ASCII.
-        const Utf8Character character = decodeUtf8Character(tokenStart.substr(i));
-        const std::size_t length = byte >= 0x80 && character.valid ? character.length : 0;
-        if (length > 0) {
-            text.append(tokenStart.substr(i, length));
-            i += length;
-            continue;
-        }
-        if (longer && byte >= 0xC2 && byte <= 0xF4 && tokenStart.size() - i < 4) {
-            // A character cut by the quote limit is dropped rather than shown as stray bytes.
-            break;
-        }
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-        text += escaped;
-        ++i;
-    }
-    text += longer ? "...\"" : "\"";
-    return text;
-}
-
-std::string quotedWord(std::string_view word) {
-    return quoted(word.substr(0, QUOTE_LIMIT), word.size() > QUOTE_LIMIT);
-}
-
-bool isWholeNumberText(std::string_view text) {
-    std::size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
-    if (i == text.size()) {
-        return false;
-    }
-    for (; i < text.size(); ++i) {
-        if (!isDigit(text[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Decimal number text in integer, fraction or exponent form.
-bool isDecimalNumberText(std::string_view text) {
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t start = i;
-        while (i < text.size() && isDigit(text[i])) {
-            ++i;
-        }
-        return i - start;
-    };
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    std::size_t mantissaDigits = digits();
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        mantissaDigits += digits();
-    }
-    if (mantissaDigits == 0) {
-        return false;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-            ++i;
-        }
-        if (digits() == 0) {
-            return false;
-        }
-    }
-    return i == text.size();
-}
-
 std::string pairsText(int pairs) {
     return std::to_string(pairs) + (pairs == 1 ? " pair" : " pairs");
-}
-
-void report(LoadMessages* messages, std::string line) {
-    if (messages) {
-        messages->push_back(std::move(line));
-    }
 }
 
 // Reads whitespace-separated signed 32-bit integers with formatted extraction, keeping track of the
@@ -370,29 +268,6 @@ bool readLine(std::istream& in, std::string& line) {
     return !line.empty();
 }
 
-// A nodesD.txt record read whole but given to no unit.
-struct UnusedRecord {
-    int line;
-    uint32_t id;
-    std::string why; // about the identifier
-};
-
-void reportUnusedRecords(const std::string& fileName, std::vector<UnusedRecord>& unused,
-                         LoadMessages* messages) {
-    std::sort(unused.begin(), unused.end(),
-              [](const UnusedRecord& a, const UnusedRecord& b) { return a.line < b.line; });
-    const std::size_t listed = std::min(unused.size(), REPORTED_RECORDS);
-    for (std::size_t i = 0; i < listed; ++i) {
-        const UnusedRecord& record = unused[i];
-        report(messages, fileName + ", line " + std::to_string(record.line) + ": the record of unit " +
-                             std::to_string(record.id) + " is not used: " + record.why);
-    }
-    if (unused.size() > listed) {
-        report(messages,
-               fileName + ": ... and " + std::to_string(unused.size() - listed) + " more records not used");
-    }
-}
-
 } // namespace
 
 int loadNodes(const std::string& fileName, int entries, Node** unitTable, Node* records, int maxPairs,
@@ -423,13 +298,7 @@ void UnitTree::loadDetails(const std::string& fileName, LoadMessages* messages) 
         report(messages, fileName + ": cannot be opened; no unit has details");
         return;
     }
-    // Only the last record of each identifier can end up on a unit.
-    struct LastRecord {
-        UnitDetails details;
-        int line = 0;
-    };
-    std::unordered_map<uint32_t, LastRecord> lastRecords;
-    std::vector<UnusedRecord> unused;
+    UnitRecords records;
     std::string line;
     int lineNumber = 0;
     while (readLine(file, line)) {
@@ -446,30 +315,8 @@ void UnitTree::loadDetails(const std::string& fileName, LoadMessages* messages) 
         }
         replaceUnderscores(details.name);
         replaceUnderscores(details.head);
-        LastRecord& last = lastRecords[details.id];
-        if (last.line > 0) {
-            unused.push_back({last.line, details.id,
-                              "line " + std::to_string(lineNumber) + " has a later record with it"});
-        }
-        last = {std::move(details), lineNumber};
+        records.add(std::move(details), lineNumber);
     }
     file.close();
-
-    std::unordered_set<uint32_t> unitIds;
-    for (uint32_t i = 0; i < std::min(filled, count); ++i) {
-        unitIds.insert(static_cast<uint32_t>(nodes[i]->id));
-    }
-    for (const auto& [id, record] : lastRecords) {
-        if (unitIds.count(id) == 0) {
-            unused.push_back({record.line, id, "no unit in nodes.txt has it"});
-        }
-    }
-    reportUnusedRecords(fileName, unused, messages);
-
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto record = lastRecords.find(static_cast<uint32_t>(nodes[i]->id));
-        if (record != lastRecords.end()) {
-            nodes[i]->details = std::make_unique<UnitDetails>(record->second.details);
-        }
-    }
+    records.giveTo(*this, fileName, "nodes.txt", messages);
 }

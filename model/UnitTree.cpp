@@ -1,4 +1,6 @@
 #include "model/UnitTree.h"
+#include "model/CsvFile.h"
+#include "model/ReadingText.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -311,15 +313,26 @@ Organisation::Organisation(int capacity) : records(static_cast<size_t>(capacity)
 
 void Organisation::load(const std::string& nodesFile, const std::string& detailsFile) {
     const int capacity = static_cast<int>(records.size());
-    const int pairs = loadNodes(nodesFile, capacity, table.data(), records.data(), capacity, &messages);
+    assemble(nodesFile, loadNodes(nodesFile, capacity, table.data(), records.data(), capacity, &messages));
+    tree.loadDetails(detailsFile, &messages);
+}
+
+void Organisation::loadCsv(const std::string& csvFile) {
+    UnitRecords details;
+    const int rows = ::loadCsv(csvFile, static_cast<int>(records.size()), table.data(), records.data(),
+                               details, &messages);
+    assemble(csvFile, rows);
+    details.giveTo(tree, csvFile, csvFile, &messages);
+}
+
+void Organisation::assemble(const std::string& unitsFile, int filled) {
     tree.nodes = table.data();
-    tree.count = static_cast<uint32_t>(capacity);
-    tree.filled = static_cast<uint32_t>(pairs);
+    tree.count = static_cast<uint32_t>(records.size());
+    tree.filled = static_cast<uint32_t>(filled);
     chooseRoot(tree);
     if (tree.root) {
         tree.buildTree(tree.root, &messages);
     } else {
-        messages.push_back(nodesFile + ": no unit has parent 0, so there is no root and nothing is shown");
+        messages.push_back(unitsFile + ": no unit has parent 0, so there is no root and nothing is shown");
     }
-    tree.loadDetails(detailsFile, &messages);
 }

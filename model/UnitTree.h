@@ -51,9 +51,15 @@ struct Organisation {
 
     // loadNodes, chooseRoot, buildTree from the root, loadDetails: the start-up sequence.
     void load(const std::string& nodesFile, const std::string& detailsFile);
+    // The same from one CSV file: its rows, then chooseRoot, buildTree from the root, and the rows' details.
+    void loadCsv(const std::string& csvFile);
 
     std::vector<Node> records;
     std::vector<Node*> table;
     UnitTree tree;
     LoadMessages messages;
+
+  private:
+    // Sets the tree over the table, whose first `filled` records were read from unitsFile, and builds it.
+    void assemble(const std::string& unitsFile, int filled);
 };

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the sample organisation: sample/nodes.txt, sample/nodesD.txt and sample/logo.png.
+"""Writes the sample organisation: sample/nodes.txt, sample/nodesD.txt and sample/logo.png, and the same
+organisation as one CSV file, sample/organisation.csv.
 
 The output depends only on this script: every random choice comes from one fixed seed.
 """
 
+import csv
+import io
 import random
 import struct
 import zlib
@@ -154,6 +157,7 @@ def write_data(rng, units):
     ids = [1] + rng.sample(range(1000, 100_000), len(units) - 1)
     nodes_lines = []
     details = []
+    csv_rows = []
     for index, unit in enumerate(units):
         parent_id = 0 if unit["parent"] is None else ids[unit["parent"]]
         nodes_lines.append(f"{ids[index]} {parent_id}")
@@ -178,12 +182,35 @@ def write_data(rng, units):
             check_text(text)
         assert len(fields[1].encode()) < 60, fields[1]
         details.append((ids[index], " ".join(fields)))
+        csv_rows.append(csv_row(fields, parent_id))
 
     assert len(set(ids)) == UNIT_COUNT and 0 not in ids
     assert sum(1 for line in nodes_lines if line.endswith(" 0")) == 1
     (SAMPLE / "nodes.txt").write_text("\n".join(nodes_lines) + "\n", encoding="utf-8", newline="\n")
     lines = [line for _, line in sorted(details)]
     (SAMPLE / "nodesD.txt").write_text("\n".join(lines) + "\n", encoding="utf-8", newline="\n")
+    write_csv(csv_rows)
+
+
+CSV_COLUMNS = ["id", "parent", "name", "head", "staff", "budget", "expenses", "income", "loss", "description",
+               "achievements"]
+
+
+def csv_row(fields, parent_id):
+    """A unit's fields as the CSV holds them: names and heads with their blanks, which nodesD.txt writes as
+    underscores; description and achievements as nodesD.txt has them, since the viewer keeps those
+    underscores."""
+    identifier, name, head = fields[:3]
+    return [identifier, str(parent_id), name.replace("_", " "), head.replace("_", " ")] + fields[3:]
+
+
+def write_csv(rows):
+    """One row per unit in nodes.txt order, which is the order of the children in the tree."""
+    text = io.StringIO()
+    writer = csv.writer(text, lineterminator="\n")
+    writer.writerow(CSV_COLUMNS)
+    writer.writerows(rows)
+    (SAMPLE / "organisation.csv").write_text(text.getvalue(), encoding="utf-8", newline="\n")
 
 
 def write_png(path, width, height, rgba_rows):

@@ -43,44 +43,48 @@ TEST_F(CommandLineTest, EachFormOfTheArgumentsRunsPrintsOrRefuses) {
         std::vector<std::string> arguments;
         bool run;
         std::string folder;
+        std::string csvFile;
         int exitCode;
         // Part of what is printed.
         std::string says;
         int maxUnits = MAX_UNITS;
     } cases[] = {
-        {{}, true, "", 0, ""},
-        {{org}, true, org, 0, ""},
-        {{org + "/"}, true, org + "/", 0, ""},
-        {{"--help"}, false, "", 0, "  --version      print the version and exit\n"},
-        {{"-h"}, false, "", 0, "FOLDER holds its nodes.txt and nodesD.txt"},
-        {{"--version"}, false, "", 0, "varnok "},
-        {{"--verbose"}, false, "", 2, "varnok: unknown option \"--verbose\"; "},
-        {{"-"}, false, "", 2, "unknown option \"-\""},
-        {{"--help", org}, false, "", 0, "--max-units N"},
-        {{org, org, org}, false, "", 2, "one folder at most, 3 given"},
-        {{"--max-units", "100000", org}, true, org, 0, "", 100000},
-        {{org, "--max-units=1"}, true, org, 0, "", 1},
-        {{"--max-units", "1000000"}, true, "", 0, "", 1000000},
-        {{"--max-units"}, false, "", 2, "--max-units needs a number"},
-        {{"--max-units", "0"}, false, "", 2, "from 1 to 1000000, not \"0\""},
-        {{"--max-units=1000001"}, false, "", 2, "not \"1000001\""},
-        {{"--max-units", "-5", org}, false, "", 2, "not \"-5\""},
-        {{"--max-units", "1e4"}, false, "", 2, "not \"1e4\""},
-        {{"--max-units", " 10"}, false, "", 2, "not \" 10\""},
-        {{"--max-units", "99999999999999999999"}, false, "", 2, "not \"99999999999999999999\""},
-        {{"--max-units", org}, false, "", 2, "not \"" + org + "\""},
-        {{""}, false, "", 2, "the folder name is empty"},
-        {{in("gone")}, false, "", 2, "no such file or folder: " + in("gone")},
-        {{in("gone.csv")}, false, "", 2, "no such file or folder: " + in("gone.csv")},
-        {{in("notes.txt")}, false, "", 2, in("notes.txt") + " is not a folder"},
-        {{in("units.csv")}, false, "", 2, in("units.csv") + ": CSV files cannot be read yet"},
-        {{in("Units.CSV")}, false, "", 2, in("Units.CSV") + ": CSV files cannot be read yet"},
+        {{}, true, "", "", 0, ""},
+        {{org}, true, org, "", 0, ""},
+        {{org + "/"}, true, org + "/", "", 0, ""},
+        {{"--help"}, false, "", "", 0, "  --version      print the version and exit\n"},
+        {{"-h"}, false, "", "", 0, "FOLDER holds its nodes.txt and nodesD.txt"},
+        {{"--version"}, false, "", "", 0, "varnok "},
+        {{"--verbose"}, false, "", "", 2, "varnok: unknown option \"--verbose\"; "},
+        {{"-"}, false, "", "", 2, "unknown option \"-\""},
+        {{"--help", org}, false, "", "", 0, "--max-units N"},
+        {{org, org, org}, false, "", "", 2, "one folder or CSV file at most, 3 given"},
+        {{"--max-units", "100000", org}, true, org, "", 0, "", 100000},
+        {{org, "--max-units=1"}, true, org, "", 0, "", 1},
+        {{"--max-units", "1000000"}, true, "", "", 0, "", 1000000},
+        {{"--max-units"}, false, "", "", 2, "--max-units needs a number"},
+        {{"--max-units", "0"}, false, "", "", 2, "from 1 to 1000000, not \"0\""},
+        {{"--max-units=1000001"}, false, "", "", 2, "not \"1000001\""},
+        {{"--max-units", "-5", org}, false, "", "", 2, "not \"-5\""},
+        {{"--max-units", "1e4"}, false, "", "", 2, "not \"1e4\""},
+        {{"--max-units", " 10"}, false, "", "", 2, "not \" 10\""},
+        {{"--max-units", "99999999999999999999"}, false, "", "", 2, "not \"99999999999999999999\""},
+        {{"--max-units", org}, false, "", "", 2, "not \"" + org + "\""},
+        {{""}, false, "", "", 2, "the folder name is empty"},
+        {{in("gone")}, false, "", "", 2, "no such file or folder: " + in("gone")},
+        {{in("gone.csv")}, false, "", "", 2, "no such file or folder: " + in("gone.csv")},
+        {{in("notes.txt")}, false, "", "", 2, in("notes.txt") + " is neither a folder nor a .csv file"},
+        {{in("units.csv")}, true, "", in("units.csv"), 0, ""},
+        {{in("Units.CSV")}, true, "", in("Units.CSV"), 0, ""},
+        {{"--max-units", "3", in("units.csv")}, true, "", in("units.csv"), 0, "", 3},
+        {{in("org/gone.csv")}, false, "", "", 2, "no such file or folder: " + in("org/gone.csv")},
     };
     for (const auto& c : cases) {
         const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front();
         const CommandLine line = parseCommandLine(c.arguments);
         EXPECT_EQ(line.run, c.run) << shown;
         EXPECT_EQ(line.folder, fs::path(c.folder)) << shown;
+        EXPECT_EQ(line.csvFile, fs::path(c.csvFile)) << shown;
         if (c.run) {
             EXPECT_EQ(line.maxUnits, c.maxUnits) << shown;
         }
@@ -108,20 +112,24 @@ TEST(CommandLine, DataFilesComeFromTheFolderOrTheWorkingDirectory) {
     EXPECT_EQ(dataFile("/srv/org/", "nodes.txt"), fs::path("/srv/org/nodes.txt"));
 }
 
-TEST(CommandLine, TheOpenedFolderIsNamedByItsAbsolutePath) {
+TEST(CommandLine, TheOpenedFolderOrFileIsNamedByItsAbsolutePath) {
     const fs::path here = fs::current_path();
     const struct {
         fs::path folder;
         fs::path path;
         std::string name;
     } cases[] = {
-        {"", here, here.filename().string()},   {"sample", here / "sample", "sample"},
-        {"sample/", here / "sample", "sample"}, {"a/./b/..", here / "a", "a"},
-        {"/srv/org/", "/srv/org", "org"},       {"/", "/", "/"},
+        {"", here, here.filename().string()},
+        {"sample", here / "sample", "sample"},
+        {"sample/", here / "sample", "sample"},
+        {"a/./b/..", here / "a", "a"},
+        {"/srv/org/", "/srv/org", "org"},
+        {"/", "/", "/"},
+        {"../org.csv", here.parent_path() / "org.csv", "org.csv"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(openedFolderPath(c.folder), c.path) << c.folder;
-        EXPECT_EQ(openedFolderName(c.folder), c.name) << c.folder;
+        EXPECT_EQ(openedPath(c.folder), c.path) << c.folder;
+        EXPECT_EQ(openedName(c.folder), c.name) << c.folder;
     }
 }
 

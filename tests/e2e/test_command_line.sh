@@ -2,7 +2,8 @@
 # The command line: help and version on standard output, one line of usage on standard error for what cannot
 # be opened. Started from another folder with the organisation's folder named, the viewer shows that
 # organisation and names it in the caption; F12 then saves a picture of the whole window, GUI included, in
-# the folder it was started from, under a new name each time.
+# the folder it was started from, under a new name each time. Started on a CSV file of the same organisation,
+# it names the file and shows the same units with the same data.
 set -euo pipefail
 source "$2/tests/e2e/lib.sh"
 e2e_init "$@"
@@ -17,13 +18,13 @@ run_without_window() {
 
 run_without_window --help
 [ "$STATUS" = 0 ] && [ -z "$ERR" ] || fail "--help exited with $STATUS and said: $ERR"
-grep -q "^usage: varnok \[--max-units N\] \[FOLDER\]" <<<"$OUT" || fail "--help printed: $OUT"
+grep -qF "usage: varnok [--max-units N] [FOLDER | FILE.csv]" <<<"$OUT" || fail "--help printed: $OUT"
 run_without_window --version
 [ "$STATUS" = 0 ] && grep -qE "^varnok [0-9]+\.[0-9]+\.[0-9]+$" <<<"$OUT" || fail "--version: $STATUS, $OUT"
 
 mkdir "$WORK/org" "$WORK/here"
-touch "$WORK/units.csv"
-for refused in "--fast" "$WORK/nowhere" "$WORK/units.csv" "$WORK/org $WORK/org"; do
+touch "$WORK/units.txt"
+for refused in "--fast" "$WORK/nowhere" "$WORK/nowhere.csv" "$WORK/units.txt" "$WORK/org $WORK/org"; do
     # shellcheck disable=SC2086 # the last case is two arguments
     run_without_window $refused
     [ "$STATUS" = 2 ] || fail "\"$refused\" exited with $STATUS"
@@ -44,6 +45,7 @@ xdotool key Down
 sleep 0.5
 [ "$(pixel 100 66)" != "0,0,15" ] || fail "Down opened no unit: the folder's organisation was not shown"
 wait_camera_still
+screenshot "$WORK/folder-root.png"
 
 xdotool key F12
 sleep 1
@@ -65,4 +67,30 @@ geometry=$(xdotool getwindowgeometry --shell "$WINDOW" | grep -E '^(WIDTH|HEIGHT
 screenshot "$WORK/window.png"
 differing=$(differing_pixels "${pictures[0]}" "$WORK/window.png")
 [ "$differing" -lt 3000 ] || fail "$differing pixels of the picture differ from the window"
+close_viewer || fail "closing the window exited with $?"
+
+# The same four units as one CSV file, names with their blanks, semicolons as a spreadsheet in some locales
+# writes them.
+mkdir "$WORK/sheets"
+printf '%s\r\n' "ID;Parent;Name;Head;Staff;Budget;Expenses;Income;Loss;Description;Achievements" \
+    "1;0;Head Office;Anna Berg;12;1500.7;900;2000.5;-20.9;Central;Growth" \
+    "2;1;Sales;Ivan Petrov;5;300;200;400;10;Selling;Record_year" \
+    "3;1;Отдел кадров;Olga Smirnova;3;100.5;90;0;5;People;Hiring" \
+    "4;2;Team %s%n;Ole Nord;2;50;40;30;-5;Odd;Tests" >"$WORK/sheets/small.csv"
+VIEWER_DIR=$WORK/here start_viewer ../sheets/small.csv
+wait_for_frames
+caption=$(xdotool getwindowname "$WINDOW")
+grep -q "^Varnok Engine \[.*\] fps: [0-9-]* - small.csv$" <<<"$caption" || fail "the caption is \"$caption\""
+! grep -q "small.csv" "$WORK/stderr" || fail "the CSV file was not read cleanly: $(viewer_said)"
+dismiss_welcome
+xdotool mousemove --window "$WINDOW" 700 450
+xdotool key Down
+sleep 0.5
+[ "$(pixel 100 66)" != "0,0,15" ] || fail "Down opened no unit: the CSV file's organisation was not shown"
+wait_camera_still
+screenshot "$WORK/csv-root.png"
+# "Unit Data" on the root and the spheres below it look as they did from the text files: the same steps draw
+# the same pixels, and one letter of a name differs by about 50.
+differing=$(differing_pixels "$WORK/folder-root.png" "$WORK/csv-root.png")
+[ "$differing" -lt 10 ] || fail "$differing pixels differ between the CSV file's organisation and the folder's"
 close_viewer || fail "closing the window exited with $?"
