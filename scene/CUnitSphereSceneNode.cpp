@@ -56,7 +56,11 @@ CUnitSphereBatch* batchOfScene(scene::ISceneManager* smgr, const scene::ISceneNo
 
 } // namespace
 
-u32 SphereLevelFor(float projectedRadius, float shine) {
+bool SSphereMesh::operator==(const SSphereMesh& other) const {
+    return Level == other.Level && ShineCap == other.ShineCap;
+}
+
+SSphereMesh SphereMeshFor(float projectedRadius, float shine) {
     u32 level = 0;
     while (level < FULL_LEVEL &&
            projectedRadius * outlineError(SPHERE_LEVELS[level].Segments) > OUTLINE_TOLERANCE) {
@@ -64,8 +68,69 @@ u32 SphereLevelFor(float projectedRadius, float shine) {
     }
     if (projectedRadius >= SHINE_RADIUS && shine >= SHINE_BRIGHTNESS) {
         level = std::max(level, SHINE_LEVEL);
+        return {level, level != FULL_LEVEL};
     }
-    return level;
+    return {level, false};
+}
+
+std::vector<float> ShineLatitudes(u32 segments) {
+    std::vector<float> latitudes;
+    const auto capSteps = static_cast<u32>(std::lround(SHINE_CAP / SHINE_CAP_STEP));
+    for (u32 i = 0; i <= capSteps; ++i) {
+        latitudes.push_back(static_cast<float>(i) * SHINE_CAP_STEP);
+    }
+    const double rest = PI - SHINE_CAP;
+    const auto evenSteps = static_cast<u32>(std::ceil(rest / (2.0 * PI / segments) - 1e-6));
+    for (u32 i = 1; i <= evenSteps; ++i) {
+        latitudes.push_back(static_cast<float>(SHINE_CAP + rest * i / evenSteps));
+    }
+    return latitudes;
+}
+
+scene::IMesh* CreateShineSphereMesh(float radius, u32 segments) {
+    const std::vector<float> latitudes = ShineLatitudes(segments);
+    const auto rings = static_cast<u32>(latitudes.size());
+    auto* buffer = new scene::SMeshBuffer();
+    // A corner at each pole, and `segments` corners on every ring between them.
+    const auto corner = [&](float latitude, double azimuth) {
+        const core::vector3df normal(static_cast<f32>(std::sin(latitude) * std::cos(azimuth)),
+                                     static_cast<f32>(std::cos(latitude)),
+                                     static_cast<f32>(std::sin(latitude) * std::sin(azimuth)));
+        buffer->Vertices.push_back(video::S3DVertex(
+            normal * radius, normal, video::SColor(0xFFFFFFFF),
+            core::vector2df(static_cast<f32>(azimuth / (2.0 * PI)), static_cast<f32>(latitude / PI))));
+    };
+    corner(0.0f, 0.0);
+    for (u32 ring = 1; ring + 1 < rings; ++ring) {
+        for (u32 segment = 0; segment < segments; ++segment) {
+            corner(latitudes[ring], 2.0 * PI * segment / segments);
+        }
+    }
+    corner(static_cast<float>(PI), 0.0);
+    const u32 bottom = buffer->Vertices.size() - 1;
+    const auto onRing = [segments](u32 ring, u32 segment) {
+        return 1 + (ring - 1) * segments + segment % segments;
+    };
+    // Front faces wind as Irrlicht's own sphere's do, seen from outside.
+    const auto triangle = [&](u32 a, u32 b, u32 c) {
+        buffer->Indices.push_back(static_cast<u16>(a));
+        buffer->Indices.push_back(static_cast<u16>(c));
+        buffer->Indices.push_back(static_cast<u16>(b));
+    };
+    for (u32 segment = 0; segment < segments; ++segment) {
+        triangle(0, onRing(1, segment), onRing(1, segment + 1));
+        for (u32 ring = 1; ring + 2 < rings; ++ring) {
+            triangle(onRing(ring, segment), onRing(ring + 1, segment), onRing(ring + 1, segment + 1));
+            triangle(onRing(ring, segment), onRing(ring + 1, segment + 1), onRing(ring, segment + 1));
+        }
+        triangle(bottom, onRing(rings - 2, segment + 1), onRing(rings - 2, segment));
+    }
+    buffer->recalculateBoundingBox();
+    auto* mesh = new scene::SMesh();
+    mesh->addMeshBuffer(buffer);
+    buffer->drop();
+    mesh->recalculateBoundingBox();
+    return mesh;
 }
 
 SSphereShine SphereShine(const video::SMaterial& material, const std::vector<video::SLight>& lights,
@@ -178,7 +243,7 @@ scene::ISceneNode* CUnitSphereSceneNode::clone(scene::ISceneNode* newParent,
 }
 
 bool CUnitSphereBatch::SMember::operator==(const SMember& other) const {
-    return Sphere == other.Sphere && Level == other.Level && Transformation == other.Transformation;
+    return Sphere == other.Sphere && Mesh == other.Mesh && Transformation == other.Transformation;
 }
 
 CUnitSphereBatch::CUnitSphereBatch(scene::ISceneManager* smgr)
@@ -192,11 +257,19 @@ CUnitSphereBatch::CUnitSphereBatch(scene::ISceneManager* smgr)
     }
     Box = Levels.back()->getBoundingBox();
     for (u32 level = 0; level < FULL_LEVEL; ++level) {
-        scene::IMeshBuffer* mesh = Levels[level]->getMeshBuffer(0);
-        auto* vertices = static_cast<video::S3DVertex*>(mesh->getVertices());
-        const auto scale = static_cast<f32>(straddleScale(SPHERE_LEVELS[level].Segments));
-        for (u32 i = 0; i < mesh->getVertexCount(); ++i) {
-            vertices[i].Pos *= scale;
+        const u32 segments = SPHERE_LEVELS[level].Segments;
+        ShineLevels.push_back(segments >= SHINE_SEGMENTS ? CreateShineSphereMesh(UNIT_SPHERE_RADIUS, segments)
+                                                         : nullptr);
+        for (scene::IMesh* mesh : {Levels[level], ShineLevels[level]}) {
+            if (mesh == nullptr) {
+                continue;
+            }
+            scene::IMeshBuffer* buffer = mesh->getMeshBuffer(0);
+            auto* vertices = static_cast<video::S3DVertex*>(buffer->getVertices());
+            const auto scale = static_cast<f32>(straddleScale(segments));
+            for (u32 i = 0; i < buffer->getVertexCount(); ++i) {
+                vertices[i].Pos *= scale;
+            }
         }
     }
 }
@@ -205,8 +278,12 @@ CUnitSphereBatch::~CUnitSphereBatch() {
     for (SGroup& group : Groups) {
         dropGroup(group);
     }
-    for (scene::IMesh* mesh : Levels) {
-        mesh->drop();
+    for (const auto* meshes : {&Levels, &ShineLevels}) {
+        for (scene::IMesh* mesh : *meshes) {
+            if (mesh != nullptr) {
+                mesh->drop();
+            }
+        }
     }
     Driver->drop();
 }
@@ -252,12 +329,18 @@ void CUnitSphereBatch::render() {
         }
         // Without a camera every sphere is drawn in full.
         if (camera == nullptr) {
-            group->Members.push_back({sphere, FULL_LEVEL, sphere->getAbsoluteTransformation()});
+            group->Members.push_back(
+                {sphere, {FULL_LEVEL, false}, sphere->getAbsoluteTransformation(), 0.0f});
         } else if (const std::optional<SMember> member = memberFor(sphere, view)) {
             group->Members.push_back(*member);
         }
     }
     Queue.clear();
+    for (SGroup& each : Groups) {
+        std::stable_sort(each.Members.begin(), each.Members.end(), [](const SMember& a, const SMember& b) {
+            return a.EyeDistanceSQ < b.EyeDistanceSQ;
+        });
+    }
 
     Driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
     for (auto it = Groups.begin(); it != Groups.end();) {
@@ -290,20 +373,31 @@ std::optional<CUnitSphereBatch::SMember> CUnitSphereBatch::memberFor(CUnitSphere
     }
     f32 clip[4] = {centre.X, centre.Y, centre.Z, 1.0f};
     view.ViewProjection.multiplyWith1x4Matrix(clip);
+    const float eyeDistanceSQ = centre.getDistanceFromSQ(view.Eye);
     // Clip w is the depth along the view axis. A sphere around the eye is drawn in full.
     if (clip[3] <= radius) {
-        return SMember{sphere, FULL_LEVEL, world};
+        return SMember{sphere, {FULL_LEVEL, false}, world, eyeDistanceSQ};
     }
     const float projectedRadius = radius * view.PixelsPerUnit / clip[3];
     const SSphereShine shine = projectedRadius >= SHINE_RADIUS
                                    ? SphereShine(sphere->Material, view.Lights, centre, radius, view.Eye)
                                    : SSphereShine{};
-    const u32 level = SphereLevelFor(projectedRadius, shine.Brightness);
+    SSphereMesh mesh = SphereMeshFor(projectedRadius, shine.Brightness);
     // Turned only for the shine; the full mesh stays as Irrlicht's sphere node has it.
-    if (level == FULL_LEVEL || shine.Brightness < SHINE_BRIGHTNESS) {
-        return SMember{sphere, level, world};
+    if (!mesh.ShineCap) {
+        return SMember{sphere, mesh, world, eyeDistanceSQ};
     }
-    return SMember{sphere, level, world * PoleTurn(world, shine.Peak)};
+    return SMember{sphere, mesh, world * PoleTurn(world, shine.Peak), eyeDistanceSQ};
+}
+
+std::vector<const CUnitSphereSceneNode*> CUnitSphereBatch::drawOrder() const {
+    std::vector<const CUnitSphereSceneNode*> order;
+    for (const SGroup& group : Groups) {
+        for (const SMember& member : group.Drawn) {
+            order.push_back(member.Sphere);
+        }
+    }
+    return order;
 }
 
 const core::aabbox3df& CUnitSphereBatch::getBoundingBox() const {
@@ -329,7 +423,7 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     u32 vertexCount = 0;
     u32 indexCount = 0;
     for (const SMember& member : group.Members) {
-        const scene::IMeshBuffer* mesh = Levels[member.Level]->getMeshBuffer(0);
+        const scene::IMeshBuffer* mesh = meshOf(member.Mesh);
         vertexCount += mesh->getVertexCount();
         indexCount += mesh->getIndexCount();
     }
@@ -341,7 +435,7 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     u32* index = static_cast<u32*>(indices.pointer());
     u32 base = 0;
     for (const SMember& member : group.Members) {
-        const scene::IMeshBuffer* mesh = Levels[member.Level]->getMeshBuffer(0);
+        const scene::IMeshBuffer* mesh = meshOf(member.Mesh);
         // Normals go through the inverse transpose, as the fixed pipeline does with the world matrix.
         core::matrix4 normalMatrix;
         member.Transformation.getInverse(normalMatrix);
@@ -360,6 +454,10 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     }
     group.Buffer->setDirty(scene::EBT_VERTEX_AND_INDEX);
     group.Drawn = group.Members;
+}
+
+const scene::IMeshBuffer* CUnitSphereBatch::meshOf(const SSphereMesh& mesh) const {
+    return (mesh.ShineCap ? ShineLevels : Levels)[mesh.Level]->getMeshBuffer(0);
 }
 
 void CUnitSphereBatch::dropGroup(SGroup& group) {

@@ -12,6 +12,7 @@
 namespace irr::scene {
 class CDynamicMeshBuffer;
 class IMesh;
+class IMeshBuffer;
 struct SViewFrustum;
 } // namespace irr::scene
 namespace irr::video {
@@ -33,11 +34,15 @@ constexpr SSphereLevel SPHERE_LEVELS[] = {{4, 2},   {6, 3},   {8, 4},   {10, 5},
 constexpr float OUTLINE_TOLERANCE = 0.3f;
 // The shine of the lights is computed at the mesh corners and blended between them, so a coarse mesh
 // blurs and dims it. A sphere whose shine could reach this brightness (of 1) and that spans this radius on
-// screen, in pixels, gets at least SHINE_SEGMENTS, turned so that a pole of the mesh sits in the middle of
-// the brightest shine: the corners around it then trace the fall of the shine about as the full mesh does.
+// screen, in pixels, gets a shine mesh of at least SHINE_SEGMENTS: its +Y pole is turned into the middle of
+// the brightest shine, and its rings crowd around that pole, SHINE_CAP_STEP apart out to SHINE_CAP, where
+// the shine has faded (to 0.01 of its peak for Irrlicht's shininess 50). The corners there trace the fall of
+// the shine about as the full mesh does; the rest of the sphere needs only the corners of its outline.
 constexpr float SHINE_BRIGHTNESS = 0.05f;
 constexpr float SHINE_RADIUS = 8.0f;
-constexpr irr::u32 SHINE_SEGMENTS = 24;
+constexpr irr::u32 SHINE_SEGMENTS = 12;
+constexpr float SHINE_CAP = 0.41887903f;      // 24 degrees
+constexpr float SHINE_CAP_STEP = 0.10471976f; // 6 degrees
 
 // The specular light the lights could put on a sphere.
 struct SSphereShine {
@@ -57,9 +62,25 @@ SSphereShine SphereShine(const irr::video::SMaterial& material, const std::vecto
 // (a direction in world space).
 irr::core::matrix4 PoleTurn(const irr::core::matrix4& world, const irr::core::vector3df& peak);
 
-// Index into SPHERE_LEVELS of the coarsest mesh that still looks round, and shines as it should, for a
-// sphere of this radius on screen, in pixels, and this shine brightness.
-irr::u32 SphereLevelFor(float projectedRadius, float shine = 0.0f);
+// The mesh a sphere is drawn with.
+struct SSphereMesh {
+    // Index into SPHERE_LEVELS: the segments around the axis.
+    irr::u32 Level;
+    // Rings crowded around the +Y pole for the shine (ShineLatitudes) instead of Irrlicht's even rings.
+    bool ShineCap;
+    bool operator==(const SSphereMesh& other) const;
+};
+
+// The coarsest mesh that still looks round, and shines as it should, for a sphere of this radius on screen,
+// in pixels, and this shine brightness.
+SSphereMesh SphereMeshFor(float projectedRadius, float shine = 0.0f);
+
+// Latitudes of the rings of a shine mesh of this many segments, in radians from the +Y pole, first 0 and
+// last pi: SHINE_CAP_STEP apart over the cap, then evenly, no wider apart than a segment, to the far pole.
+std::vector<float> ShineLatitudes(irr::u32 segments);
+
+// A sphere mesh of Irrlicht's kind (same radius, winding and normals) with the rings of ShineLatitudes.
+irr::scene::IMesh* CreateShineSphereMesh(float radius, irr::u32 segments);
 
 // One unit's sphere: radius 10 around its position, with a material of its own. It keeps the look of
 // Irrlicht's 50-segment sphere node (same box, so the same picking) but draws nothing itself: while
@@ -100,15 +121,20 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     void enqueue(CUnitSphereSceneNode* sphere);
     void dequeue(CUnitSphereSceneNode* sphere);
     void render() override;
+    // The spheres of the last frame in the order they were drawn.
+    std::vector<const CUnitSphereSceneNode*> drawOrder() const;
     // The box of the full-look mesh, which every unit sphere shares; the batch itself is never culled.
     const irr::core::aabbox3df& getBoundingBox() const override;
 
   private:
     struct SMember {
         CUnitSphereSceneNode* Sphere;
-        irr::u32 Level;
+        SSphereMesh Mesh;
         // The sphere's world transformation, after the turn of the mesh for the shine.
         irr::core::matrix4 Transformation;
+        // Squared distance from the eye to the centre: the buffer holds the nearest spheres first, so
+        // that the depth test turns away the pixels of the spheres they hide before they are shaded.
+        float EyeDistanceSQ;
         bool operator==(const SMember& other) const;
     };
     struct SGroup {
@@ -132,10 +158,13 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     std::optional<SMember> memberFor(CUnitSphereSceneNode* sphere, const SView& view) const;
     SGroup& groupFor(const irr::video::SMaterial& material);
     void rebuild(SGroup& group);
+    const irr::scene::IMeshBuffer* meshOf(const SSphereMesh& mesh) const;
     void dropGroup(SGroup& group);
 
     irr::video::IVideoDriver* Driver;
     std::vector<irr::scene::IMesh*> Levels;
+    // Shine meshes by level; empty below SHINE_SEGMENTS and for the full look.
+    std::vector<irr::scene::IMesh*> ShineLevels;
     std::vector<CUnitSphereSceneNode*> Queue;
     std::vector<SGroup> Groups;
     irr::core::aabbox3df Box;

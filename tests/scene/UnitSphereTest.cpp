@@ -23,16 +23,83 @@ u32 trianglesOf(scene::ISceneManager* smgr, const SSphereLevel& level) {
 
 } // namespace
 
-TEST(SphereLevel, ShineAsksForFinerMeshesOnlyOnSpheresLargeEnoughToShowIt) {
+TEST(SphereMesh, ShineAsksForShineMeshesOnlyOnSpheresLargeEnoughToShowIt) {
     const struct {
         float pixels;
         float shine;
         u32 segments;
-    } cases[] = {{10.0f, 0.0f, 10}, {10.0f, 0.04f, 10}, {10.0f, 0.05f, 24}, {10.0f, 2.0f, 24},
-                 {7.0f, 2.0f, 8},   {1.0f, 2.0f, 4},    {150.0f, 2.0f, 40}, {300.0f, 2.0f, 50}};
+        bool shineCap;
+    } cases[] = {{10.0f, 0.0f, 10, false}, {10.0f, 0.04f, 10, false}, {10.0f, 0.05f, 12, true},
+                 {10.0f, 2.0f, 12, true},  {7.0f, 2.0f, 8, false},    {1.0f, 2.0f, 4, false},
+                 {25.0f, 2.0f, 16, true},  {150.0f, 2.0f, 40, true},  {300.0f, 2.0f, 50, false}};
     for (const auto& c : cases) {
-        EXPECT_EQ(SPHERE_LEVELS[SphereLevelFor(c.pixels, c.shine)].Segments, c.segments)
-            << c.pixels << " pixels, shine " << c.shine;
+        const SSphereMesh mesh = SphereMeshFor(c.pixels, c.shine);
+        EXPECT_EQ(SPHERE_LEVELS[mesh.Level].Segments, c.segments) << c.pixels << " pixels, shine " << c.shine;
+        EXPECT_EQ(mesh.ShineCap, c.shineCap) << c.pixels << " pixels, shine " << c.shine;
+    }
+}
+
+TEST(ShineLatitudes, CrowdTheCapAndSpanTheRestNoWiderThanASegment) {
+    for (const u32 segments : {12u, 16u, 24u, 40u}) {
+        const std::vector<float> latitudes = ShineLatitudes(segments);
+        ASSERT_GE(latitudes.size(), 3u);
+        EXPECT_EQ(latitudes.front(), 0.0f);
+        EXPECT_NEAR(latitudes.back(), 3.14159265f, 1e-5f);
+        const float segment = 2.0f * 3.14159265f / static_cast<float>(segments);
+        for (size_t i = 1; i < latitudes.size(); ++i) {
+            const float step = latitudes[i] - latitudes[i - 1];
+            EXPECT_GT(step, 0.0f) << segments << " segments, ring " << i;
+            const float widest = latitudes[i] <= SHINE_CAP + 1e-5f ? SHINE_CAP_STEP : segment;
+            EXPECT_LE(step, widest + 1e-5f) << segments << " segments, ring " << i;
+        }
+        EXPECT_NEAR(latitudes[4], SHINE_CAP, 1e-5f) << "four steps of 6 degrees make the cap";
+    }
+    // Past the cap 156 degrees are left: six rings of 26 degrees for the 30-degree segments of 12.
+    EXPECT_EQ(ShineLatitudes(12).size(), 11u);
+}
+
+// A mesh of triangles whose faces all look outwards with the same winding as Irrlicht's sphere, and whose
+// corners lie on the sphere with normals pointing straight out.
+TEST(ShineSphereMesh, WindsAndPointsAsIrrlichtsSphere) {
+    auto windingOf = [](const scene::IMeshBuffer* buffer) {
+        const auto* vertices = static_cast<const video::S3DVertex*>(buffer->getVertices());
+        const u16* indices = buffer->getIndices();
+        int outwards = 0;
+        int inwards = 0;
+        for (u32 i = 0; i < buffer->getIndexCount(); i += 3) {
+            const core::vector3df& a = vertices[indices[i]].Pos;
+            const core::vector3df& b = vertices[indices[i + 1]].Pos;
+            const core::vector3df& c = vertices[indices[i + 2]].Pos;
+            // Irrlicht's sphere closes its poles with flat triangles, which face nowhere.
+            const float facing = (b - a).crossProduct(c - a).dotProduct(a + b + c);
+            outwards += facing > 1e-3f ? 1 : 0;
+            inwards += facing < -1e-3f ? 1 : 0;
+        }
+        return std::make_pair(outwards, inwards);
+    };
+    IrrlichtDevice* device = createDevice(video::EDT_NULL);
+    scene::IMesh* stock = device->getSceneManager()->getGeometryCreator()->createSphereMesh(10.0f, 16, 8);
+    const auto [stockOut, stockIn] = windingOf(stock->getMeshBuffer(0));
+    ASSERT_TRUE(stockOut == 0 || stockIn == 0) << stockOut << " outwards, " << stockIn << " inwards";
+    stock->drop();
+    device->drop();
+
+    for (const u32 segments : {12u, 40u}) {
+        scene::IMesh* mesh = CreateShineSphereMesh(10.0f, segments);
+        const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(0);
+        const u32 rings = static_cast<u32>(ShineLatitudes(segments).size());
+        EXPECT_EQ(buffer->getVertexCount(), 2 + (rings - 2) * segments);
+        EXPECT_EQ(buffer->getIndexCount(), 3 * 2 * segments * (rings - 2));
+        const auto [out, in] = windingOf(buffer);
+        EXPECT_EQ(out + in, static_cast<int>(buffer->getIndexCount() / 3)) << "no flat triangles";
+        EXPECT_EQ(stockOut == 0 ? out : in, 0) << segments << " segments";
+        const auto* vertices = static_cast<const video::S3DVertex*>(buffer->getVertices());
+        for (u32 i = 0; i < buffer->getVertexCount(); ++i) {
+            EXPECT_NEAR(vertices[i].Pos.getLength(), 10.0f, 1e-4f);
+            EXPECT_TRUE(vertices[i].Normal.equals(vertices[i].Pos / 10.0f, 1e-5f));
+        }
+        EXPECT_TRUE(vertices[0].Normal.equals(core::vector3df(0.0f, 1.0f, 0.0f))) << "the shine pole is +Y";
+        mesh->drop();
     }
 }
 
@@ -180,6 +247,30 @@ TEST_F(UnitSphereCountTest, OnlyVisibleSpheresInViewAreDrawnAndCopiesJoinThem) {
     beside->remove();
     second->setVisible(true);
     EXPECT_EQ(trianglesDrawn(), 2 * one);
+}
+
+TEST_F(UnitSphereCountTest, SpheresAreDrawnNearestFirstFromWhereverTheCameraStands) {
+    // Made in no order of distance; the camera looks along +Z through them.
+    const float depths[] = {400.0f, 100.0f, 900.0f, 250.0f, 600.0f};
+    std::vector<const scene::ISceneNode*> spheres;
+    for (const float depth : depths) {
+        spheres.push_back(sphereAt(core::vector3df(depth / 20.0f, 0.0f, depth)));
+    }
+    const auto* batch = static_cast<const CUnitSphereSceneNode*>(spheres.front())->Batch;
+    const auto order = [&] {
+        std::vector<float> drawn;
+        for (const CUnitSphereSceneNode* sphere : batch->drawOrder()) {
+            drawn.push_back(sphere->getPosition().Z);
+        }
+        return drawn;
+    };
+    trianglesDrawn();
+    EXPECT_EQ(order(), (std::vector<float>{100.0f, 250.0f, 400.0f, 600.0f, 900.0f}));
+
+    camera->setPosition(core::vector3df(0.0f, 0.0f, 1000.0f));
+    camera->setTarget(core::vector3df(0.0f, 0.0f, 0.0f));
+    trianglesDrawn();
+    EXPECT_EQ(order(), (std::vector<float>{900.0f, 600.0f, 400.0f, 250.0f, 100.0f}));
 }
 
 TEST_F(UnitSphereCountTest, BoxAndPickingAreThoseOfIrrlichtsSphere) {
