@@ -57,7 +57,7 @@ CUnitSphereBatch* batchOfScene(scene::ISceneManager* smgr, const scene::ISceneNo
 } // namespace
 
 bool SSphereMesh::operator==(const SSphereMesh& other) const {
-    return Level == other.Level && ShineCap == other.ShineCap;
+    return Level == other.Level && CapRings == other.CapRings && Rim == other.Rim;
 }
 
 SSphereMesh SphereMeshFor(float projectedRadius, float shine) {
@@ -66,32 +66,32 @@ SSphereMesh SphereMeshFor(float projectedRadius, float shine) {
            projectedRadius * outlineError(SPHERE_LEVELS[level].Segments) > OUTLINE_TOLERANCE) {
         ++level;
     }
-    if (projectedRadius >= SHINE_RADIUS && shine >= SHINE_BRIGHTNESS) {
-        level = std::max(level, SHINE_LEVEL);
-        return {level, level != FULL_LEVEL};
+    if (projectedRadius < SHINE_RADIUS || shine < SHINE_BRIGHTNESS) {
+        return {level, 0, ESphereRim::Half};
     }
-    return {level, false};
+    const auto capRings = static_cast<u32>(std::floor(projectedRadius * SHINE_CAP / SHINE_RING_PIXELS));
+    return {std::max(level, SHINE_LEVEL), std::clamp(capRings, 1u, SHINE_CAP_RINGS), ESphereRim::Tilted};
 }
 
-std::vector<float> ShineLatitudes(u32 segments) {
-    std::vector<float> latitudes;
-    const auto capSteps = static_cast<u32>(std::lround(SHINE_CAP / SHINE_CAP_STEP));
-    for (u32 i = 0; i <= capSteps; ++i) {
-        latitudes.push_back(static_cast<float>(i) * SHINE_CAP_STEP);
+std::vector<float> SphereLatitudes(u32 segments, u32 capRings, ESphereRim rim) {
+    std::vector<float> latitudes{0.0f};
+    const double start = capRings > 0 ? SHINE_CAP : 0.0;
+    for (u32 i = 1; i <= capRings; ++i) {
+        latitudes.push_back(static_cast<float>(start * i / capRings));
     }
-    const double rest = PI - SHINE_CAP;
-    const auto evenSteps = static_cast<u32>(std::ceil(rest / (2.0 * PI / segments) - 1e-6));
-    for (u32 i = 1; i <= evenSteps; ++i) {
-        latitudes.push_back(static_cast<float>(SHINE_CAP + rest * i / evenSteps));
+    const double end = rim == ESphereRim::Half     ? PI / 2.0
+                       : rim == ESphereRim::Tilted ? PI / 2.0 + SHINE_TILT
+                                                   : PI;
+    const auto steps = static_cast<u32>(std::ceil((end - start) / (2.0 * PI / segments) - 1e-6));
+    for (u32 i = 1; i <= steps; ++i) {
+        latitudes.push_back(static_cast<float>(start + (end - start) * i / steps));
     }
     return latitudes;
 }
 
-scene::IMesh* CreateShineSphereMesh(float radius, u32 segments) {
-    const std::vector<float> latitudes = ShineLatitudes(segments);
-    const auto rings = static_cast<u32>(latitudes.size());
+scene::IMesh* CreateFacingSphereMesh(float radius, u32 segments, const std::vector<float>& latitudes) {
+    const bool closed = latitudes.back() >= static_cast<float>(PI) - 1e-6f;
     auto* buffer = new scene::SMeshBuffer();
-    // A corner at each pole, and `segments` corners on every ring between them.
     const auto corner = [&](float latitude, double azimuth) {
         const core::vector3df normal(static_cast<f32>(std::sin(latitude) * std::cos(azimuth)),
                                      static_cast<f32>(std::cos(latitude)),
@@ -100,14 +100,18 @@ scene::IMesh* CreateShineSphereMesh(float radius, u32 segments) {
             normal * radius, normal, video::SColor(0xFFFFFFFF),
             core::vector2df(static_cast<f32>(azimuth / (2.0 * PI)), static_cast<f32>(latitude / PI))));
     };
+    // A corner at the pole, `segments` corners on every further ring, and one at the far pole if it is
+    // reached.
+    const auto rings = static_cast<u32>(latitudes.size()) - (closed ? 2 : 1);
     corner(0.0f, 0.0);
-    for (u32 ring = 1; ring + 1 < rings; ++ring) {
+    for (u32 ring = 1; ring <= rings; ++ring) {
         for (u32 segment = 0; segment < segments; ++segment) {
             corner(latitudes[ring], 2.0 * PI * segment / segments);
         }
     }
-    corner(static_cast<float>(PI), 0.0);
-    const u32 bottom = buffer->Vertices.size() - 1;
+    if (closed) {
+        corner(static_cast<float>(PI), 0.0);
+    }
     const auto onRing = [segments](u32 ring, u32 segment) {
         return 1 + (ring - 1) * segments + segment % segments;
     };
@@ -119,11 +123,13 @@ scene::IMesh* CreateShineSphereMesh(float radius, u32 segments) {
     };
     for (u32 segment = 0; segment < segments; ++segment) {
         triangle(0, onRing(1, segment), onRing(1, segment + 1));
-        for (u32 ring = 1; ring + 2 < rings; ++ring) {
+        for (u32 ring = 1; ring < rings; ++ring) {
             triangle(onRing(ring, segment), onRing(ring + 1, segment), onRing(ring + 1, segment + 1));
             triangle(onRing(ring, segment), onRing(ring + 1, segment + 1), onRing(ring, segment + 1));
         }
-        triangle(bottom, onRing(rings - 2, segment + 1), onRing(rings - 2, segment));
+        if (closed) {
+            triangle(buffer->Vertices.size() - 1, onRing(rings, segment + 1), onRing(rings, segment));
+        }
     }
     buffer->recalculateBoundingBox();
     auto* mesh = new scene::SMesh();
@@ -247,44 +253,23 @@ bool CUnitSphereBatch::SMember::operator==(const SMember& other) const {
 }
 
 CUnitSphereBatch::CUnitSphereBatch(scene::ISceneManager* smgr)
-    : ISceneNode(nullptr, smgr, -1), Driver(smgr->getVideoDriver()) {
+    : ISceneNode(nullptr, smgr, -1), Driver(smgr->getVideoDriver()),
+      FullMesh(smgr->getGeometryCreator()->createSphereMesh(
+          UNIT_SPHERE_RADIUS, SPHERE_LEVELS[FULL_LEVEL].Segments, SPHERE_LEVELS[FULL_LEVEL].Rings)),
+      Box(FullMesh->getBoundingBox()) {
     // The merged buffers must be released while the driver still exists.
     Driver->grab();
     setAutomaticCulling(scene::EAC_OFF);
-    for (const SSphereLevel& level : SPHERE_LEVELS) {
-        Levels.push_back(
-            smgr->getGeometryCreator()->createSphereMesh(UNIT_SPHERE_RADIUS, level.Segments, level.Rings));
-    }
-    Box = Levels.back()->getBoundingBox();
-    for (u32 level = 0; level < FULL_LEVEL; ++level) {
-        const u32 segments = SPHERE_LEVELS[level].Segments;
-        ShineLevels.push_back(segments >= SHINE_SEGMENTS ? CreateShineSphereMesh(UNIT_SPHERE_RADIUS, segments)
-                                                         : nullptr);
-        for (scene::IMesh* mesh : {Levels[level], ShineLevels[level]}) {
-            if (mesh == nullptr) {
-                continue;
-            }
-            scene::IMeshBuffer* buffer = mesh->getMeshBuffer(0);
-            auto* vertices = static_cast<video::S3DVertex*>(buffer->getVertices());
-            const auto scale = static_cast<f32>(straddleScale(segments));
-            for (u32 i = 0; i < buffer->getVertexCount(); ++i) {
-                vertices[i].Pos *= scale;
-            }
-        }
-    }
 }
 
 CUnitSphereBatch::~CUnitSphereBatch() {
     for (SGroup& group : Groups) {
         dropGroup(group);
     }
-    for (const auto* meshes : {&Levels, &ShineLevels}) {
-        for (scene::IMesh* mesh : *meshes) {
-            if (mesh != nullptr) {
-                mesh->drop();
-            }
-        }
+    for (const auto& [key, mesh] : FacingMeshes) {
+        mesh->drop();
     }
+    FullMesh->drop();
     Driver->drop();
 }
 
@@ -330,7 +315,7 @@ void CUnitSphereBatch::render() {
         // Without a camera every sphere is drawn in full.
         if (camera == nullptr) {
             group->Members.push_back(
-                {sphere, {FULL_LEVEL, false}, sphere->getAbsoluteTransformation(), 0.0f});
+                {sphere, {FULL_LEVEL, 0, ESphereRim::Whole}, sphere->getAbsoluteTransformation(), 0.0f});
         } else if (const std::optional<SMember> member = memberFor(sphere, view)) {
             group->Members.push_back(*member);
         }
@@ -376,18 +361,22 @@ std::optional<CUnitSphereBatch::SMember> CUnitSphereBatch::memberFor(CUnitSphere
     const float eyeDistanceSQ = centre.getDistanceFromSQ(view.Eye);
     // Clip w is the depth along the view axis. A sphere around the eye is drawn in full.
     if (clip[3] <= radius) {
-        return SMember{sphere, {FULL_LEVEL, false}, world, eyeDistanceSQ};
+        return SMember{sphere, {FULL_LEVEL, 0, ESphereRim::Whole}, world, eyeDistanceSQ};
     }
     const float projectedRadius = radius * view.PixelsPerUnit / clip[3];
     const SSphereShine shine = projectedRadius >= SHINE_RADIUS
                                    ? SphereShine(sphere->Material, view.Lights, centre, radius, view.Eye)
                                    : SSphereShine{};
     SSphereMesh mesh = SphereMeshFor(projectedRadius, shine.Brightness);
-    // Turned only for the shine; the full mesh stays as Irrlicht's sphere node has it.
-    if (!mesh.ShineCap) {
-        return SMember{sphere, mesh, world, eyeDistanceSQ};
+    const core::vector3df toEye = (view.Eye - centre).normalize();
+    core::vector3df pole = toEye;
+    if (mesh.CapRings > 0) {
+        pole = shine.Peak;
+        if (pole.dotProduct(toEye) < std::cos(SHINE_TILT)) {
+            mesh.Rim = ESphereRim::Whole;
+        }
     }
-    return SMember{sphere, mesh, world * PoleTurn(world, shine.Peak), eyeDistanceSQ};
+    return SMember{sphere, mesh, world * PoleTurn(world, pole), eyeDistanceSQ};
 }
 
 std::vector<const CUnitSphereSceneNode*> CUnitSphereBatch::drawOrder() const {
@@ -456,8 +445,17 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     group.Drawn = group.Members;
 }
 
-const scene::IMeshBuffer* CUnitSphereBatch::meshOf(const SSphereMesh& mesh) const {
-    return (mesh.ShineCap ? ShineLevels : Levels)[mesh.Level]->getMeshBuffer(0);
+const scene::IMeshBuffer* CUnitSphereBatch::meshOf(const SSphereMesh& mesh) {
+    if (mesh.Level == FULL_LEVEL && mesh.CapRings == 0 && mesh.Rim == ESphereRim::Whole) {
+        return FullMesh->getMeshBuffer(0);
+    }
+    scene::IMesh*& facing = FacingMeshes[{mesh.Level, mesh.CapRings, mesh.Rim}];
+    if (facing == nullptr) {
+        const u32 segments = SPHERE_LEVELS[mesh.Level].Segments;
+        facing = CreateFacingSphereMesh(UNIT_SPHERE_RADIUS * static_cast<f32>(straddleScale(segments)),
+                                        segments, SphereLatitudes(segments, mesh.CapRings, mesh.Rim));
+    }
+    return facing->getMeshBuffer(0);
 }
 
 void CUnitSphereBatch::dropGroup(SGroup& group) {

@@ -6,7 +6,9 @@
 #include <aabbox3d.h>
 #include <matrix4.h>
 
+#include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace irr::scene {
@@ -21,28 +23,37 @@ class IVideoDriver;
 
 class CUnitSphereBatch;
 
-// A sphere mesh of Irrlicht's geometry creator: segments around the axis, rings from pole to pole.
+// A sphere mesh: segments around the axis, rings from pole to pole.
 struct SSphereLevel {
     irr::u32 Segments;
     irr::u32 Rings;
 };
-// The meshes the batch keeps, coarsest first. A ring spans half the angle of a segment, so every outline
-// of a coarse mesh, seen from any side, has corners every 360 / Segments degrees. The last is the full look.
+// The tessellations the batch draws with, coarsest first; a mesh's outline has corners every
+// 360 / Segments degrees. The last is Irrlicht's own 50-segment sphere, the full look, drawn whole when the
+// eye is at or inside a sphere; elsewhere its segments are drawn facing the eye like the others.
 constexpr SSphereLevel SPHERE_LEVELS[] = {{4, 2},   {6, 3},   {8, 4},   {10, 5},  {12, 6}, {16, 8},
                                           {20, 10}, {24, 12}, {32, 16}, {40, 20}, {50, 50}};
 // How far, in pixels, the outline of a coarse mesh may stray from the round one.
-constexpr float OUTLINE_TOLERANCE = 0.3f;
+constexpr float OUTLINE_TOLERANCE = 0.4f;
+// Apart from the eye inside a sphere, a sphere is drawn with a mesh of the side that can face the eye only:
+// its +Y pole is turned toward the eye, or toward the middle of the shine, and it ends at a rim past which
+// every face turns away from the eye, so no corner is spent on faces that would be culled.
+//
 // The shine of the lights is computed at the mesh corners and blended between them, so a coarse mesh
 // blurs and dims it. A sphere whose shine could reach this brightness (of 1) and that spans this radius on
-// screen, in pixels, gets a shine mesh of at least SHINE_SEGMENTS: its +Y pole is turned into the middle of
-// the brightest shine, and its rings crowd around that pole, SHINE_CAP_STEP apart out to SHINE_CAP, where
-// the shine has faded (to 0.01 of its peak for Irrlicht's shininess 50). The corners there trace the fall of
-// the shine about as the full mesh does; the rest of the sphere needs only the corners of its outline.
+// screen, in pixels, gets at least SHINE_SEGMENTS with its pole in the middle of the brightest shine and
+// rings crowded around that pole out to SHINE_CAP, where the shine has faded (to 0.01 of its peak for
+// Irrlicht's shininess 50), no closer on screen than SHINE_RING_PIXELS and at most SHINE_CAP_RINGS of them.
+// The corners there trace the fall of the shine about as the full mesh does.
 constexpr float SHINE_BRIGHTNESS = 0.05f;
 constexpr float SHINE_RADIUS = 8.0f;
-constexpr irr::u32 SHINE_SEGMENTS = 12;
-constexpr float SHINE_CAP = 0.41887903f;      // 24 degrees
-constexpr float SHINE_CAP_STEP = 0.10471976f; // 6 degrees
+constexpr irr::u32 SHINE_SEGMENTS = 8;
+constexpr float SHINE_CAP = 0.41887903f; // 24 degrees
+constexpr irr::u32 SHINE_CAP_RINGS = 8;
+constexpr float SHINE_RING_PIXELS = 2.5f;
+// How far, in radians, the middle of the shine may lie from the way to the eye for a mesh that ends a
+// quarter turn past it; beyond that the whole sphere is drawn.
+constexpr float SHINE_TILT = 0.52359878f; // 30 degrees
 
 // The specular light the lights could put on a sphere.
 struct SSphereShine {
@@ -62,25 +73,39 @@ SSphereShine SphereShine(const irr::video::SMaterial& material, const std::vecto
 // (a direction in world space).
 irr::core::matrix4 PoleTurn(const irr::core::matrix4& world, const irr::core::vector3df& peak);
 
+// Where a facing mesh ends, from its +Y pole.
+enum class ESphereRim : irr::u8 {
+    // A quarter turn: the pole faces the eye.
+    Half,
+    // A quarter turn and SHINE_TILT: the pole faces the shine, at most SHINE_TILT from the eye.
+    Tilted,
+    // The far pole.
+    Whole,
+};
+
 // The mesh a sphere is drawn with.
 struct SSphereMesh {
-    // Index into SPHERE_LEVELS: the segments around the axis.
+    // Index into SPHERE_LEVELS: the segments around the axis. The last with no cap rings and the Whole
+    // rim is Irrlicht's own full mesh.
     irr::u32 Level;
-    // Rings crowded around the +Y pole for the shine (ShineLatitudes) instead of Irrlicht's even rings.
-    bool ShineCap;
+    // Rings crowded within SHINE_CAP of the pole for the shine; 0 without shine.
+    irr::u32 CapRings;
+    ESphereRim Rim;
     bool operator==(const SSphereMesh& other) const;
 };
 
 // The coarsest mesh that still looks round, and shines as it should, for a sphere of this radius on screen,
-// in pixels, and this shine brightness.
+// in pixels, and this shine brightness. A mesh for the shine ends Tilted, others Half.
 SSphereMesh SphereMeshFor(float projectedRadius, float shine = 0.0f);
 
-// Latitudes of the rings of a shine mesh of this many segments, in radians from the +Y pole, first 0 and
-// last pi: SHINE_CAP_STEP apart over the cap, then evenly, no wider apart than a segment, to the far pole.
-std::vector<float> ShineLatitudes(irr::u32 segments);
+// Latitudes of the rings of a facing mesh, in radians from the +Y pole: first 0, then
+// `capRings` even steps to SHINE_CAP when there are any, then even steps no wider than a segment to the rim.
+std::vector<float> SphereLatitudes(irr::u32 segments, irr::u32 capRings, ESphereRim rim);
 
-// A sphere mesh of Irrlicht's kind (same radius, winding and normals) with the rings of ShineLatitudes.
-irr::scene::IMesh* CreateShineSphereMesh(float radius, irr::u32 segments);
+// A sphere mesh of Irrlicht's kind (same radius, winding and normals) with these rings, open at the last
+// one unless it is the far pole.
+irr::scene::IMesh* CreateFacingSphereMesh(float radius, irr::u32 segments,
+                                          const std::vector<float>& latitudes);
 
 // One unit's sphere: radius 10 around its position, with a material of its own. It keeps the look of
 // Irrlicht's 50-segment sphere node (same box, so the same picking) but draws nothing itself: while
@@ -109,10 +134,11 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
 };
 
 // Draws the queued unit spheres of a frame. Each sphere in view gets the mesh its size on screen and its
-// shine call for; the meshes are copied into world space and merged, one buffer and one draw per
-// material, so a frame costs a handful of draws instead of one per unit. The merged buffers are kept while
-// their spheres, meshes and placements stay the same. Not part of the scene graph: the first sphere
-// queued in a frame registers it for the solid pass, and the spheres hold the only references to it.
+// shine call for, turned to face the eye; the meshes are copied into world space and merged, nearest
+// first, one buffer and one draw per material, so a frame costs a handful of draws instead of one per unit.
+// The merged buffers are kept while their spheres, meshes and placements stay the same. Not part of the scene
+// graph: the first sphere queued in a frame registers it for the solid pass, and the spheres hold the only
+// references to it.
 class CUnitSphereBatch : public irr::scene::ISceneNode {
   public:
     explicit CUnitSphereBatch(irr::scene::ISceneManager* smgr);
@@ -158,13 +184,13 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     std::optional<SMember> memberFor(CUnitSphereSceneNode* sphere, const SView& view) const;
     SGroup& groupFor(const irr::video::SMaterial& material);
     void rebuild(SGroup& group);
-    const irr::scene::IMeshBuffer* meshOf(const SSphereMesh& mesh) const;
+    const irr::scene::IMeshBuffer* meshOf(const SSphereMesh& mesh);
     void dropGroup(SGroup& group);
 
     irr::video::IVideoDriver* Driver;
-    std::vector<irr::scene::IMesh*> Levels;
-    // Shine meshes by level; empty below SHINE_SEGMENTS and for the full look.
-    std::vector<irr::scene::IMesh*> ShineLevels;
+    // Irrlicht's full mesh, and the facing meshes as the spheres come to need them.
+    irr::scene::IMesh* FullMesh;
+    std::map<std::tuple<irr::u32, irr::u32, ESphereRim>, irr::scene::IMesh*> FacingMeshes;
     std::vector<CUnitSphereSceneNode*> Queue;
     std::vector<SGroup> Groups;
     irr::core::aabbox3df Box;
