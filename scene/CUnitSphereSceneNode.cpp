@@ -16,6 +16,7 @@ const scene::ESCENE_NODE_TYPE ESNT_UNIT_SPHERE =
     static_cast<scene::ESCENE_NODE_TYPE>(MAKE_IRR_ID('u', 's', 'p', 'h'));
 constexpr u32 LEVEL_COUNT = std::size(SPHERE_LEVELS);
 constexpr u32 FULL_LEVEL = LEVEL_COUNT - 1;
+constexpr u32 POINT_LEVEL = LEVEL_COUNT;
 static_assert(SPHERE_LEVELS[FULL_LEVEL].Segments == UNIT_SPHERE_POLY_COUNT &&
               SPHERE_LEVELS[FULL_LEVEL].Rings == UNIT_SPHERE_POLY_COUNT);
 
@@ -252,6 +253,17 @@ bool CUnitSphereBatch::SMember::operator==(const SMember& other) const {
     return Sphere == other.Sphere && Mesh == other.Mesh && Transformation == other.Transformation;
 }
 
+bool CUnitSphereBatch::SView::sameAs(const SView& other) const {
+    const auto sameLight = [](const video::SLight& a, const video::SLight& b) {
+        return a.Type == b.Type && a.Position == b.Position && a.Direction == b.Direction &&
+               a.Attenuation == b.Attenuation && a.SpecularColor.r == b.SpecularColor.r &&
+               a.SpecularColor.g == b.SpecularColor.g && a.SpecularColor.b == b.SpecularColor.b;
+    };
+    return ViewProjection == other.ViewProjection && PixelsPerUnit == other.PixelsPerUnit &&
+           Eye == other.Eye &&
+           std::equal(Lights.begin(), Lights.end(), other.Lights.begin(), other.Lights.end(), sameLight);
+}
+
 CUnitSphereBatch::CUnitSphereBatch(scene::ISceneManager* smgr)
     : ISceneNode(nullptr, smgr, -1), Driver(smgr->getVideoDriver()),
       FullMesh(smgr->getGeometryCreator()->createSphereMesh(
@@ -303,29 +315,40 @@ void CUnitSphereBatch::render() {
             view.Lights.push_back(Driver->getDynamicLight(i));
         }
     }
+    const bool sameView = camera != nullptr && ViewCount > 0 && view.sameAs(LastView);
+    if (!sameView) {
+        ++ViewCount;
+        LastView = view;
+    }
+    // The order nearest first is kept while the same spheres are seen from the same place.
+    if (!sameView || Queue != LastQueue) {
+        NearestFirst.resize(Queue.size());
+        std::vector<float> distances(Queue.size());
+        for (u32 i = 0; i < Queue.size(); ++i) {
+            NearestFirst[i] = i;
+            distances[i] = lookOf(Queue[i], view).EyeDistanceSQ;
+        }
+        std::stable_sort(NearestFirst.begin(), NearestFirst.end(),
+                         [&distances](u32 a, u32 b) { return distances[a] < distances[b]; });
+        LastQueue = Queue;
+    }
     for (SGroup& group : Groups) {
         group.Members.clear();
     }
     SGroup* group = nullptr;
-    for (CUnitSphereSceneNode* sphere : Queue) {
+    for (const u32 index : NearestFirst) {
+        CUnitSphereSceneNode* sphere = Queue[index];
         sphere->Queued = false;
+        const CUnitSphereSceneNode::SLook& look = lookOf(sphere, view);
+        if (!look.InView) {
+            continue;
+        }
         if (group == nullptr || group->Material != sphere->Material) {
             group = &groupFor(sphere->Material);
         }
-        // Without a camera every sphere is drawn in full.
-        if (camera == nullptr) {
-            group->Members.push_back(
-                {sphere, {FULL_LEVEL, 0, ESphereRim::Whole}, sphere->getAbsoluteTransformation(), 0.0f});
-        } else if (const std::optional<SMember> member = memberFor(sphere, view)) {
-            group->Members.push_back(*member);
-        }
+        group->Members.push_back({sphere, look.Mesh, look.Transformation});
     }
     Queue.clear();
-    for (SGroup& each : Groups) {
-        std::stable_sort(each.Members.begin(), each.Members.end(), [](const SMember& a, const SMember& b) {
-            return a.EyeDistanceSQ < b.EyeDistanceSQ;
-        });
-    }
 
     Driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
     for (auto it = Groups.begin(); it != Groups.end();) {
@@ -339,13 +362,32 @@ void CUnitSphereBatch::render() {
         }
         Driver->setMaterial(it->Material);
         Driver->drawMeshBuffer(it->Buffer);
+        if (!it->Points.empty()) {
+            const auto count = static_cast<u32>(it->Points.size());
+            Driver->drawVertexPrimitiveList(it->Points.data(), count, it->PointIndices.data(), count,
+                                            video::EVT_STANDARD, scene::EPT_POINTS, video::EIT_32BIT);
+        }
         ++it;
     }
 }
 
-std::optional<CUnitSphereBatch::SMember> CUnitSphereBatch::memberFor(CUnitSphereSceneNode* sphere,
-                                                                     const SView& view) const {
+const CUnitSphereSceneNode::SLook& CUnitSphereBatch::lookOf(CUnitSphereSceneNode* sphere, const SView& view) {
     const core::matrix4& world = sphere->getAbsoluteTransformation();
+    if (sphere->LookView != ViewCount || sphere->LookWorld != world) {
+        sphere->Look = lookFor(sphere, view);
+        sphere->LookView = ViewCount;
+        sphere->LookWorld = world;
+    }
+    return sphere->Look;
+}
+
+CUnitSphereSceneNode::SLook CUnitSphereBatch::lookFor(const CUnitSphereSceneNode* sphere,
+                                                      const SView& view) const {
+    const core::matrix4& world = sphere->getAbsoluteTransformation();
+    // Without a camera every sphere is drawn in full.
+    if (view.Frustum == nullptr) {
+        return {true, {FULL_LEVEL, 0, ESphereRim::Whole}, world, 0.0f};
+    }
     const core::vector3df scale = world.getScale();
     const float radius =
         std::max({Box.MaxEdge.X, Box.MaxEdge.Y, Box.MaxEdge.Z}) * std::max({scale.X, scale.Y, scale.Z});
@@ -353,7 +395,7 @@ std::optional<CUnitSphereBatch::SMember> CUnitSphereBatch::memberFor(CUnitSphere
     // The scene manager culls by boxes around the view, which keep much that lies beside or behind it.
     for (const core::plane3df& plane : view.Frustum->planes) {
         if (plane.getDistanceTo(centre) > radius) {
-            return std::nullopt;
+            return {};
         }
     }
     f32 clip[4] = {centre.X, centre.Y, centre.Z, 1.0f};
@@ -361,14 +403,17 @@ std::optional<CUnitSphereBatch::SMember> CUnitSphereBatch::memberFor(CUnitSphere
     const float eyeDistanceSQ = centre.getDistanceFromSQ(view.Eye);
     // Clip w is the depth along the view axis. A sphere around the eye is drawn in full.
     if (clip[3] <= radius) {
-        return SMember{sphere, {FULL_LEVEL, 0, ESphereRim::Whole}, world, eyeDistanceSQ};
+        return {true, {FULL_LEVEL, 0, ESphereRim::Whole}, world, eyeDistanceSQ};
     }
     const float projectedRadius = radius * view.PixelsPerUnit / clip[3];
+    const core::vector3df toEye = (view.Eye - centre).normalize();
+    if (projectedRadius < POINT_RADIUS) {
+        return {true, {POINT_LEVEL, 0, ESphereRim::Half}, world * PoleTurn(world, toEye), eyeDistanceSQ};
+    }
     const SSphereShine shine = projectedRadius >= SHINE_RADIUS
                                    ? SphereShine(sphere->Material, view.Lights, centre, radius, view.Eye)
                                    : SSphereShine{};
     SSphereMesh mesh = SphereMeshFor(projectedRadius, shine.Brightness);
-    const core::vector3df toEye = (view.Eye - centre).normalize();
     core::vector3df pole = toEye;
     if (mesh.CapRings > 0) {
         pole = shine.Peak;
@@ -376,7 +421,7 @@ std::optional<CUnitSphereBatch::SMember> CUnitSphereBatch::memberFor(CUnitSphere
             mesh.Rim = ESphereRim::Whole;
         }
     }
-    return SMember{sphere, mesh, world * PoleTurn(world, pole), eyeDistanceSQ};
+    return {true, mesh, world * PoleTurn(world, pole), eyeDistanceSQ};
 }
 
 std::vector<const CUnitSphereSceneNode*> CUnitSphereBatch::drawOrder() const {
@@ -411,10 +456,22 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     }
     u32 vertexCount = 0;
     u32 indexCount = 0;
+    group.Points.clear();
     for (const SMember& member : group.Members) {
+        if (member.Mesh.Level == POINT_LEVEL) {
+            // The middle of the sphere's face, turned to the eye like the pole of a facing mesh.
+            core::vector3df normal(0.0f, 1.0f, 0.0f);
+            member.Transformation.rotateVect(normal);
+            group.Points.emplace_back(member.Transformation.getTranslation(), normal.normalize(),
+                                      video::SColor(0xFFFFFFFF), core::vector2df(0.5f, 0.5f));
+            continue;
+        }
         const scene::IMeshBuffer* mesh = meshOf(member.Mesh);
         vertexCount += mesh->getVertexCount();
         indexCount += mesh->getIndexCount();
+    }
+    for (auto index = static_cast<u32>(group.PointIndices.size()); index < group.Points.size(); ++index) {
+        group.PointIndices.push_back(index);
     }
     scene::IVertexBuffer& vertices = group.Buffer->getVertexBuffer();
     scene::IIndexBuffer& indices = group.Buffer->getIndexBuffer();
@@ -424,6 +481,9 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     u32* index = static_cast<u32*>(indices.pointer());
     u32 base = 0;
     for (const SMember& member : group.Members) {
+        if (member.Mesh.Level == POINT_LEVEL) {
+            continue;
+        }
         const scene::IMeshBuffer* mesh = meshOf(member.Mesh);
         // Normals go through the inverse transpose, as the fixed pipeline does with the world matrix.
         core::matrix4 normalMatrix;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <ISceneNode.h>
+#include <S3DVertex.h>
 #include <SLight.h>
 #include <SMaterial.h>
 #include <aabbox3d.h>
 #include <matrix4.h>
 
 #include <map>
-#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -55,6 +55,10 @@ constexpr float SHINE_RING_PIXELS = 2.5f;
 // quarter turn past it; beyond that the whole sphere is drawn.
 constexpr float SHINE_TILT = 0.52359878f; // 30 degrees
 
+// A sphere smaller on screen than this radius, in pixels, is drawn as a point of one pixel, lit as its middle
+// facing the eye: a pixel's worth of samples is the area of a disc of 0.56 pixel.
+constexpr float POINT_RADIUS = 0.6f;
+
 // The specular light the lights could put on a sphere.
 struct SSphereShine {
     // Brightest possible sum over the lights, 1 being full white.
@@ -86,7 +90,7 @@ enum class ESphereRim : irr::u8 {
 // The mesh a sphere is drawn with.
 struct SSphereMesh {
     // Index into SPHERE_LEVELS: the segments around the axis. The last with no cap rings and the Whole
-    // rim is Irrlicht's own full mesh.
+    // rim is Irrlicht's own full mesh; one past the last is a point.
     irr::u32 Level;
     // Rings crowded within SHINE_CAP of the pole for the shine; 0 without shine.
     irr::u32 CapRings;
@@ -131,6 +135,19 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
     irr::video::SMaterial Material;
     // Set while the sphere waits in its batch's queue for this frame.
     bool Queued = false;
+
+    // How the batch last drew the sphere, kept while neither the view nor the sphere moves.
+    struct SLook {
+        bool InView = false;
+        SSphereMesh Mesh{};
+        // The sphere's world transformation, after the turn of the mesh toward the eye or the shine.
+        irr::core::matrix4 Transformation;
+        // Squared distance from the eye to the centre.
+        float EyeDistanceSQ = 0.0f;
+    };
+    SLook Look;
+    irr::u32 LookView = 0;
+    irr::core::matrix4 LookWorld;
 };
 
 // Draws the queued unit spheres of a frame. Each sphere in view gets the mesh its size on screen and its
@@ -156,11 +173,8 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     struct SMember {
         CUnitSphereSceneNode* Sphere;
         SSphereMesh Mesh;
-        // The sphere's world transformation, after the turn of the mesh for the shine.
+        // The sphere's world transformation, after the turn of the mesh toward the eye or the shine.
         irr::core::matrix4 Transformation;
-        // Squared distance from the eye to the centre: the buffer holds the nearest spheres first, so
-        // that the depth test turns away the pixels of the spheres they hide before they are shaded.
-        float EyeDistanceSQ;
         bool operator==(const SMember& other) const;
     };
     struct SGroup {
@@ -169,6 +183,9 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
         std::vector<SMember> Members;
         std::vector<SMember> Drawn;
         irr::scene::CDynamicMeshBuffer* Buffer = nullptr;
+        // The spheres drawn as points, and their indices 0, 1, 2, ...
+        std::vector<irr::video::S3DVertex> Points;
+        std::vector<irr::u32> PointIndices;
     };
 
     // What the frame's camera and lights make of the spheres.
@@ -178,10 +195,12 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
         float PixelsPerUnit;
         irr::core::vector3df Eye;
         std::vector<irr::video::SLight> Lights;
+        bool sameAs(const SView& other) const;
     };
 
-    // How the sphere is drawn this frame; nothing when it lies wholly outside the view.
-    std::optional<SMember> memberFor(CUnitSphereSceneNode* sphere, const SView& view) const;
+    // How the sphere is drawn in this view; not in view when it lies wholly outside it.
+    CUnitSphereSceneNode::SLook lookFor(const CUnitSphereSceneNode* sphere, const SView& view) const;
+    const CUnitSphereSceneNode::SLook& lookOf(CUnitSphereSceneNode* sphere, const SView& view);
     SGroup& groupFor(const irr::video::SMaterial& material);
     void rebuild(SGroup& group);
     const irr::scene::IMeshBuffer* meshOf(const SSphereMesh& mesh);
@@ -193,5 +212,11 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     std::map<std::tuple<irr::u32, irr::u32, ESphereRim>, irr::scene::IMesh*> FacingMeshes;
     std::vector<CUnitSphereSceneNode*> Queue;
     std::vector<SGroup> Groups;
+    // The last frame's view, its count, and its queue with the queue's order nearest first: a frame that
+    // sees the same spheres from the same place reuses them all.
+    SView LastView{};
+    irr::u32 ViewCount = 0;
+    std::vector<CUnitSphereSceneNode*> LastQueue;
+    std::vector<irr::u32> NearestFirst;
     irr::core::aabbox3df Box;
 };

@@ -309,6 +309,37 @@ TEST_F(UnitSphereCountTest, SpheresAreDrawnNearestFirstFromWhereverTheCameraStan
     EXPECT_EQ(order(), (std::vector<float>{900.0f, 600.0f, 400.0f, 250.0f, 100.0f}));
 }
 
+TEST_F(UnitSphereCountTest, SpheresUnderAPixelAreDrawnAsPoints) {
+    scene::ISceneNode* far = sphereAt(aheadFor(POINT_RADIUS * 0.9f));
+    EXPECT_EQ(trianglesDrawn(), 1u) << "one point";
+    sphereAt(aheadFor(POINT_RADIUS * 0.5f) + core::vector3df(100.0f, 0.0f, 0.0f));
+    EXPECT_EQ(trianglesDrawn(), 2u);
+    far->setScale(core::vector3df(2.0f));
+    EXPECT_EQ(trianglesDrawn(), 1u + trianglesFacing(4)) << "grown past the point size";
+}
+
+TEST_F(UnitSphereCountTest, AStillViewReusesEachSpheresLookUntilTheSphereOrTheCameraMoves) {
+    auto* near = static_cast<CUnitSphereSceneNode*>(sphereAt(aheadFor(30.0f)));
+    auto* other =
+        static_cast<CUnitSphereSceneNode*>(sphereAt(aheadFor(5.0f) + core::vector3df(50.0f, 0.0f, 0.0f)));
+    trianglesDrawn();
+    const u32 view = near->LookView;
+    const core::matrix4 turned = near->Look.Transformation;
+    const u32 triangles = trianglesDrawn();
+    EXPECT_EQ(near->LookView, view);
+    EXPECT_EQ(other->LookView, view);
+
+    other->setPosition(other->getPosition() + core::vector3df(0.0f, 20.0f, 0.0f));
+    EXPECT_EQ(trianglesDrawn(), triangles);
+    EXPECT_EQ(near->LookWorld, near->getAbsoluteTransformation());
+    EXPECT_EQ(other->LookWorld, other->getAbsoluteTransformation()) << "the moved sphere is looked at anew";
+
+    camera->setPosition(core::vector3df(40.0f, 0.0f, 0.0f));
+    trianglesDrawn();
+    EXPECT_NE(near->LookView, view);
+    EXPECT_NE(near->Look.Transformation, turned) << "the mesh turns to the eye that moved";
+}
+
 TEST_F(UnitSphereCountTest, BoxAndPickingAreThoseOfIrrlichtsSphere) {
     scene::ISceneNode* unit = sphereAt(core::vector3df(0.0f, 0.0f, 300.0f));
     scene::ISceneNode* stock = smgr->addSphereSceneNode(UNIT_SPHERE_RADIUS, UNIT_SPHERE_POLY_COUNT);
