@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/FrameRequests.h"
+#include "app/InstalledFiles.h"
 #include "app/Pictures.h"
 #include "app/Theme.h"
 #include "model/Utf8.h"
@@ -83,7 +84,7 @@ std::wstring captionName(const std::string& folderName) {
 }
 
 Application::Application(ApplicationOptions options)
-    : options(options), organisation(std::make_unique<Organisation>()) {}
+    : options(options), organisation(std::make_unique<Organisation>(options.maxUnits)) {}
 
 Application::~Application() = default;
 
@@ -138,7 +139,7 @@ bool Application::startUp() {
     gui = IrrIMGUI::createIMGUI(device, receiver.get(), &settings);
     applyTheme(ImGui::GetStyle());
     std::vector<std::string> fontNotices;
-    panelFont = loadFonts(*gui, FontFiles(), fontNotices);
+    panelFont = loadFonts(*gui, locateFontFiles(".", installedDataFolder(runningExecutable())), fontNotices);
 
     driver = device->getVideoDriver();
     driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, false);

@@ -64,6 +64,8 @@ struct ApplicationOptions {
     SphereDetail sphereDetail = SphereDetail::Adaptive;
     // Where nodes.txt and nodesD.txt are read from; empty for the working directory.
     std::filesystem::path dataFolder;
+    // Records the unit table holds.
+    int maxUnits = MAX_UNITS;
 };
 
 // The whole program: start-up, the frame loop and shutdown.

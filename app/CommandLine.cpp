@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -28,10 +29,25 @@ bool hasCsvExtension(const fs::path& path) {
     return extension == ".csv";
 }
 
+const std::string MAX_UNITS_OPTION = "--max-units";
+
+// Digits only, no sign or blanks, within the capacity a user may ask for.
+std::optional<int> parseUnitCount(const std::string& text) {
+    if (text.empty() || text.size() > 7 ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        return std::nullopt;
+    }
+    const int count = std::stoi(text);
+    if (count < 1 || count > LARGEST_UNIT_CAPACITY) {
+        return std::nullopt;
+    }
+    return count;
+}
+
 } // namespace
 
 const std::string& usageLine() {
-    static const std::string line = "usage: varnok [FOLDER] | --help | --version";
+    static const std::string line = "usage: varnok [--max-units N] [FOLDER] | --help | --version";
     return line;
 }
 
@@ -41,11 +57,16 @@ std::string helpText() {
            "\n"
            "Shows an organisation in 3D. FOLDER holds its nodes.txt and nodesD.txt; without it they\n"
            "are read from the working directory. Fonts are looked for in fonts/ under the working\n"
-           "directory, and the report (report.pdf) and the pictures F12 takes\n"
-           "(varnok-YYYYMMDD-HHMMSS.png) are written there.\n"
+           "directory, then in those installed with the program (../share/varnok/fonts beside its\n"
+           "folder). The report (report.pdf) and the pictures F12 takes (varnok-YYYYMMDD-HHMMSS.png)\n"
+           "are written to the working directory.\n"
            "\n"
-           "  --help     print this help and exit\n"
-           "  --version  print the version and exit\n";
+           "  --max-units N  hold up to N units (default " +
+           std::to_string(MAX_UNITS) + ", at most " + std::to_string(LARGEST_UNIT_CAPACITY) +
+           "); records beyond them are\n"
+           "                 left out as when a file holds too many\n"
+           "  --help         print this help and exit\n"
+           "  --version      print the version and exit\n";
 }
 
 std::string versionLine() {
@@ -53,43 +74,66 @@ std::string versionLine() {
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-    if (arguments.empty()) {
-        CommandLine line;
-        line.run = true;
+    std::vector<std::string> places;
+    int maxUnits = MAX_UNITS;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            return printAndEnd(helpText(), 0);
+        }
+        if (argument == "--version") {
+            return printAndEnd(versionLine() + "\n", 0);
+        }
+        if (argument == MAX_UNITS_OPTION || argument.rfind(MAX_UNITS_OPTION + "=", 0) == 0) {
+            std::string count;
+            if (argument == MAX_UNITS_OPTION) {
+                if (i + 1 == arguments.size()) {
+                    return refuse(MAX_UNITS_OPTION + " needs a number");
+                }
+                count = arguments[++i];
+            } else {
+                count = argument.substr(MAX_UNITS_OPTION.size() + 1);
+            }
+            const std::optional<int> parsed = parseUnitCount(count);
+            if (!parsed) {
+                return refuse(MAX_UNITS_OPTION + " takes a whole number from 1 to " +
+                              std::to_string(LARGEST_UNIT_CAPACITY) + ", not \"" + count + "\"");
+            }
+            maxUnits = *parsed;
+            continue;
+        }
+        if (!argument.empty() && argument.front() == '-') {
+            return refuse("unknown option \"" + argument + "\"");
+        }
+        places.push_back(argument);
+    }
+    if (places.size() > 1) {
+        return refuse("one folder at most, " + std::to_string(places.size()) + " given");
+    }
+    CommandLine line;
+    line.run = true;
+    line.maxUnits = maxUnits;
+    if (places.empty()) {
         return line;
     }
-    if (arguments.size() > 1) {
-        return refuse("one argument at most, " + std::to_string(arguments.size()) + " given");
-    }
-    const std::string& argument = arguments.front();
-    if (argument == "--help" || argument == "-h") {
-        return printAndEnd(helpText(), 0);
-    }
-    if (argument == "--version") {
-        return printAndEnd(versionLine() + "\n", 0);
-    }
-    if (argument.empty()) {
+    const std::string& place = places.front();
+    if (place.empty()) {
         return refuse("the folder name is empty");
     }
-    if (argument.front() == '-') {
-        return refuse("unknown option \"" + argument + "\"");
-    }
     std::error_code error;
-    const fs::file_status status = fs::status(argument, error);
+    const fs::file_status status = fs::status(place, error);
     if (!fs::exists(status)) {
-        return refuse("no such file or folder: " + argument);
+        return refuse("no such file or folder: " + place);
     }
     if (fs::is_directory(status)) {
-        CommandLine line;
-        line.run = true;
-        line.folder = argument;
+        line.folder = place;
         return line;
     }
-    if (hasCsvExtension(argument)) {
-        return refuse(argument +
+    if (hasCsvExtension(place)) {
+        return refuse(place +
                       ": CSV files cannot be read yet, give a folder holding nodes.txt and nodesD.txt");
     }
-    return refuse(argument + " is not a folder");
+    return refuse(place + " is not a folder");
 }
 
 fs::path dataFile(const fs::path& folder, const char* name) {

@@ -2,6 +2,8 @@
 
 // What the program's arguments ask for, decided before any window opens.
 
+#include "model/Node.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@ struct CommandLine {
     bool run = false;
     // Where nodes.txt and nodesD.txt are read from; empty for the working directory.
     std::filesystem::path folder;
+    // Records the unit table holds.
+    int maxUnits = MAX_UNITS;
     std::string message;
     bool messageToStandardError = false;
     int exitCode = 0;
@@ -19,7 +23,7 @@ struct CommandLine {
 // The arguments after the program name. Looks at the file system to tell a folder from a file or nothing.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-// "usage: varnok [FOLDER] | --help | --version"
+// "usage: varnok [--max-units N] [FOLDER] | --help | --version"
 const std::string& usageLine();
 std::string helpText();
 // "varnok 0.9.0"

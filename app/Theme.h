@@ -12,7 +12,8 @@ class IIMGUIHandle;
 // The dark blue look shared by every window.
 void applyTheme(ImGuiStyle& style);
 
-// Where the fonts come from; relative to the working directory.
+// Where the fonts come from; relative to the working directory (app/InstalledFiles.h finds the installed
+// copies when the working directory has none).
 struct FontFiles {
     std::string text = "fonts/Consolas.ttf";
     // Free monospaced stand-in with Cyrillic, for machines without the text font.

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     }
     ApplicationOptions options;
     options.dataFolder = line.folder;
+    options.maxUnits = line.maxUnits;
     Application application(options);
     return application.run();
 }

@@ -32,7 +32,7 @@ struct UnitTable {
             organisation.records[i].id =
                 i < MAX_UNITS - SPECIAL_COUNT ? i : SPECIAL_IDS[i - (MAX_UNITS - SPECIAL_COUNT)];
         }
-        organisation.tree.nodes = organisation.table;
+        organisation.tree.nodes = organisation.table.data();
         organisation.tree.count = MAX_UNITS;
         for (const Node& record : organisation.records) {
             unitIds.insert(static_cast<uint32_t>(record.id));

@@ -404,7 +404,12 @@ int loadNodes(const std::string& fileName, int entries, Node** unitTable, Node* 
     if (!file) {
         report(messages, fileName + ": cannot be opened; no units were read");
     } else if (limit > 0) {
-        stored = readPairs(file, fileName, limit, records, messages);
+        // The reader asks for its position at every number, which on a file stream is a system call.
+        std::stringstream text;
+        text << file.rdbuf();
+        // An empty file copies nothing, which marks the copy failed.
+        text.clear();
+        stored = readPairs(text, fileName, limit, records, messages);
     }
     for (int i = 0; i < entries; ++i) {
         unitTable[i] = &records[i];

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-Node::Node() : children(new Node*[50]()) {
+Node::Node() {
     lineMaterial.Lighting = false;
     lineMaterial.Thickness = 0.1f;
 }
@@ -14,7 +14,10 @@ Node::~Node() {
 
 bool Node::addChild(Node* child) {
     child->parent = this;
-    if (childCount == childCapacity) {
+    // Most units are leaves, and a table of a million records would otherwise hold 400 MB of empty slots.
+    if (!children) {
+        children.reset(new Node*[childCapacity]());
+    } else if (childCount == childCapacity) {
         childCapacity *= 2;
         std::unique_ptr<Node*[]> grown(new Node*[childCapacity]());
         std::copy_n(children.get(), childCount, grown.get());

@@ -12,7 +12,9 @@ namespace irr::scene {
 class ISceneNode;
 }
 
+// Records in the unit table unless the user asks for more, and the most a user may ask for.
 constexpr int MAX_UNITS = 1000;
+constexpr int LARGEST_UNIT_CAPACITY = 1000000;
 
 // One line of nodesD.txt.
 struct UnitDetails {
@@ -44,6 +46,7 @@ struct Node {
     irr::video::SMaterial lineMaterial;
     irr::video::SColor lineColor{0xff915050};
     Node* parent = nullptr;
+    // Allocated with childCapacity slots by the first addChild.
     std::unique_ptr<Node*[]> children;
     int32_t id = 0;
     int32_t childCount = 0;

@@ -2,6 +2,7 @@
 
 void Selection::append(Node* unit) {
     units.push_back(unit);
+    spheres.insert(unit->sceneNode);
     ++version;
 }
 
@@ -10,14 +11,10 @@ void Selection::clear() {
         return;
     }
     units.clear();
+    spheres.clear();
     ++version;
 }
 
 bool SelectionContains(const Selection& selection, const irr::scene::ISceneNode* sphere) {
-    for (const Node* unit : selection.units) {
-        if (unit->sceneNode == sphere) {
-            return true;
-        }
-    }
-    return false;
+    return selection.spheres.count(sphere) > 0;
 }

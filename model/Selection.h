@@ -3,6 +3,7 @@
 #include "model/Node.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 // The units the user is working with, in insertion order. Owns nothing and paints nothing: the scene shows
@@ -19,7 +20,10 @@ struct Selection {
 
     // Grows by one on every change, so readers can cache what they derive from the list.
     uint64_t version = 0;
+    // Read freely; changed only through append and clear, which keep `spheres` with it.
     std::vector<Node*> units;
+    // The sphere of every member, so that membership is one look-up even with a hundred thousand members.
+    std::unordered_set<const irr::scene::ISceneNode*> spheres;
 };
 
 bool SelectionContains(const Selection& selection, const irr::scene::ISceneNode* sphere);

@@ -8,21 +8,13 @@
 
 namespace {
 
-// Repeated identifiers make a record reachable along several routes, and every walk over the tree
-// (layout, link lines) places it once per route; this many placements are plenty for any file with
-// unique identifiers and small repetitions, and keep every input quick.
-constexpr uint64_t PLACEMENT_BUDGET = 10 * MAX_UNITS;
 // Refusals of one kind reported one by one before the rest are only counted.
 constexpr int REPORTED_REFUSALS = 10;
 
-// Counts beyond the budget only need to stay beyond it, and two capped counts multiply without overflow.
-uint64_t capped(uint64_t count) {
-    return std::min(count, PLACEMENT_BUDGET + 1);
-}
-
 class TreeAssembly {
   public:
-    TreeAssembly(const UnitTree& tree, LoadMessages* messages) : tree_(tree), messages_(messages) {
+    TreeAssembly(const UnitTree& tree, LoadMessages* messages)
+        : tree_(tree), messages_(messages), budget_(tree.placementBudget()) {
         for (int32_t i = 0; i < tree.root->childCount; ++i) {
             rootChildIds_.insert(tree.root->children[i]->id);
         }
@@ -39,9 +31,7 @@ class TreeAssembly {
     void attachBelow(Node* node) {
         routes_[node] = 1;
         placements_ = 1;
-        pathIds_.insert(node->id);
         attachChildren(node);
-        pathIds_.erase(node->id);
         if (cycleRefusals_ > REPORTED_REFUSALS) {
             report("... and " + std::to_string(cycleRefusals_ - REPORTED_REFUSALS) +
                    " more units not attached because they would close a cycle");
@@ -52,65 +42,96 @@ class TreeAssembly {
     }
 
   private:
-    void attachChildren(Node* node) {
+    // Counts beyond the budget only need to stay beyond it, and two capped counts multiply without
+    // overflow.
+    uint64_t capped(uint64_t count) const { return std::min(count, budget_ + 1); }
+
+    // A unit whose candidates are being attached, and the next candidate to look at.
+    struct Visit {
+        Node* node;
+        const std::vector<Node*>* candidates;
+        size_t next;
+    };
+
+    // Depth first with a stack of its own: a chain of units is as deep as the table is long.
+    void attachChildren(Node* top) {
+        std::vector<Visit> path;
+        enter(path, top);
+        while (!path.empty()) {
+            Visit& visit = path.back();
+            if (budgetSpent_ || visit.candidates == nullptr || visit.next == visit.candidates->size()) {
+                leave(path);
+                continue;
+            }
+            Node* candidate = (*visit.candidates)[visit.next++];
+            if (attach(candidate, visit.node)) {
+                enter(path, candidate);
+            }
+        }
+    }
+
+    void enter(std::vector<Visit>& path, Node* node) {
+        pathIds_.insert(node->id);
         const auto records = recordsByParentId_.find(node->id);
-        if (records == recordsByParentId_.end()) {
-            return;
+        const std::vector<Node*>* candidates =
+            records == recordsByParentId_.end() ? nullptr : &records->second;
+        path.push_back(Visit{node, candidates, 0});
+    }
+
+    void leave(std::vector<Visit>& path) {
+        pathIds_.erase(path.back().node->id);
+        path.pop_back();
+    }
+
+    // Attaches candidate below node unless a rule keeps it out; true when its own candidates come next.
+    bool attach(Node* candidate, Node* node) {
+        if (candidate->id == tree_.root->id || rootChildIds_.count(candidate->id) > 0) {
+            return false;
         }
-        for (Node* candidate : records->second) {
-            if (budgetSpent_) {
-                return;
+        // The same identifier higher up the path means a cycle of parent identifiers (or an
+        // identifier-0 unit meeting the unfilled records); following it would never end. Attachments
+        // made along different paths can close a cycle that no single path shows, so a unit
+        // attached earlier must not already lie above this one.
+        const std::pair<const Node*, const Node*> attachment{candidate, node};
+        bool closesCycle = pathIds_.count(candidate->id) > 0 || knownCycles_.count(attachment) > 0;
+        RoutesBelow below;
+        if (!closesCycle) {
+            below = routesBelow(candidate);
+            // The structure only grows, so a unit once above stays above.
+            if (below.each.count(node) > 0) {
+                knownCycles_.insert(attachment);
+                closesCycle = true;
             }
-            if (candidate->id == tree_.root->id || rootChildIds_.count(candidate->id) > 0) {
-                continue;
-            }
-            // The same identifier higher up the path means a cycle of parent identifiers (or an
-            // identifier-0 unit meeting the unfilled records); following it would never end. Attachments
-            // made along different paths can close a cycle that no single path shows, so a unit
-            // attached earlier must not already lie above this one.
-            const std::pair<const Node*, const Node*> attachment{candidate, node};
-            bool closesCycle = pathIds_.count(candidate->id) > 0 || knownCycles_.count(attachment) > 0;
-            RoutesBelow below;
-            if (!closesCycle) {
-                below = routesBelow(candidate);
-                // The structure only grows, so a unit once above stays above.
-                if (below.each.count(node) > 0) {
-                    knownCycles_.insert(attachment);
-                    closesCycle = true;
-                }
-            }
-            if (closesCycle) {
-                if (unfilled_.count(candidate) > 0) {
-                    continue;
-                }
-                refusedForCycle_.insert(candidate);
-                if (++cycleRefusals_ <= REPORTED_REFUSALS) {
-                    report(unitText(candidate) + " not attached below " + unitText(node) + ": " +
-                           unitText(candidate) + " is already above it (a cycle of parent identifiers)");
-                }
-                continue;
-            }
-            const uint64_t nodeRoutes = routes_[node];
-            const uint64_t added = capped(nodeRoutes * below.total);
-            if (placements_ + added > PLACEMENT_BUDGET) {
-                budgetSpent_ = true;
-                report(unitText(candidate) + " below " + unitText(node) +
-                       " and everything after it not attached: the tree would place more than " +
-                       std::to_string(PLACEMENT_BUDGET) + " units (repeated identifiers)");
-                return;
-            }
-            node->addChild(candidate);
-            placements_ += added;
-            for (const auto& [descendant, routes] : below.each) {
-                routes_[descendant] = capped(routes_[descendant] + nodeRoutes * routes);
-            }
-            if (node == tree_.root) {
-                rootChildIds_.insert(candidate->id);
-            }
-            pathIds_.insert(candidate->id);
-            attachChildren(candidate);
-            pathIds_.erase(candidate->id);
         }
+        if (closesCycle) {
+            if (unfilled_.count(candidate) > 0) {
+                return false;
+            }
+            refusedForCycle_.insert(candidate);
+            if (++cycleRefusals_ <= REPORTED_REFUSALS) {
+                report(unitText(candidate) + " not attached below " + unitText(node) + ": " +
+                       unitText(candidate) + " is already above it (a cycle of parent identifiers)");
+            }
+            return false;
+        }
+        const uint64_t nodeRoutes = routes_[node];
+        const uint64_t added = capped(nodeRoutes * below.total);
+        if (placements_ + added > budget_) {
+            budgetSpent_ = true;
+            report(unitText(candidate) + " below " + unitText(node) +
+                   " and everything after it not attached: the tree would place more than " +
+                   std::to_string(budget_) + " units (repeated identifiers)");
+            return false;
+        }
+        node->addChild(candidate);
+        placements_ += added;
+        for (const auto& [descendant, routes] : below.each) {
+            routes_[descendant] = capped(routes_[descendant] + nodeRoutes * routes);
+        }
+        if (node == tree_.root) {
+            rootChildIds_.insert(candidate->id);
+        }
+        return true;
     }
 
     // Says why each unit that is not in the tree was left out, unless a refusal already said so.
@@ -165,8 +186,8 @@ class TreeAssembly {
         }
         if (leftOutByBudget > 0) {
             report(std::to_string(leftOutByBudget) + (leftOutByBudget == 1 ? " unit" : " units") +
-                   " in all not attached because the tree would place more than " +
-                   std::to_string(PLACEMENT_BUDGET) + " units");
+                   " in all not attached because the tree would place more than " + std::to_string(budget_) +
+                   " units");
         }
     }
 
@@ -177,7 +198,7 @@ class TreeAssembly {
     };
 
     // Counted in topological order, so each unit passes on its routes once.
-    static RoutesBelow routesBelow(const Node* top) {
+    RoutesBelow routesBelow(const Node* top) const {
         std::vector<const Node*> order;
         std::unordered_set<const Node*> seen;
         postOrder(top, seen, order);
@@ -194,15 +215,23 @@ class TreeAssembly {
         return below;
     }
 
-    static void postOrder(const Node* unit, std::unordered_set<const Node*>& seen,
+    // Each unit after everything below it, children in slot order; iterative, as a chain can be long.
+    static void postOrder(const Node* top, std::unordered_set<const Node*>& seen,
                           std::vector<const Node*>& order) {
-        seen.insert(unit);
-        for (int32_t j = 0; j < unit->childCount; ++j) {
-            if (seen.count(unit->children[j]) == 0) {
-                postOrder(unit->children[j], seen, order);
+        std::vector<std::pair<const Node*, int32_t>> path{{top, 0}};
+        seen.insert(top);
+        while (!path.empty()) {
+            auto& [unit, next] = path.back();
+            if (next == unit->childCount) {
+                order.push_back(unit);
+                path.pop_back();
+                continue;
+            }
+            const Node* child = unit->children[next++];
+            if (seen.insert(child).second) {
+                path.emplace_back(child, 0);
             }
         }
-        order.push_back(unit);
     }
 
     static std::string unitText(const Node* node) { return unitText(node->id); }
@@ -222,6 +251,7 @@ class TreeAssembly {
 
     const UnitTree& tree_;
     LoadMessages* messages_;
+    const uint64_t budget_;
     std::unordered_map<int32_t, std::vector<Node*>> recordsByParentId_;
     std::unordered_set<int32_t> rootChildIds_;
     std::unordered_set<int32_t> pathIds_;
@@ -265,16 +295,25 @@ void chooseRoot(UnitTree& tree) {
     }
 }
 
-Organisation::Organisation() {
-    for (int i = 0; i < MAX_UNITS; ++i) {
-        table[i] = &records[i];
+uint64_t UnitTree::placementBudget() const {
+    // Repeated identifiers make a record reachable along several routes, and every walk over the tree
+    // (layout, link lines) places it once per route; this many placements are plenty for any file with
+    // unique identifiers and small repetitions, and keep every input quick.
+    return 10 * std::max<uint64_t>(count, MAX_UNITS);
+}
+
+Organisation::Organisation(int capacity) : records(static_cast<size_t>(capacity)) {
+    table.reserve(records.size());
+    for (Node& record : records) {
+        table.push_back(&record);
     }
 }
 
 void Organisation::load(const std::string& nodesFile, const std::string& detailsFile) {
-    const int pairs = loadNodes(nodesFile, MAX_UNITS, table, records, MAX_UNITS, &messages);
-    tree.nodes = table;
-    tree.count = MAX_UNITS;
+    const int capacity = static_cast<int>(records.size());
+    const int pairs = loadNodes(nodesFile, capacity, table.data(), records.data(), capacity, &messages);
+    tree.nodes = table.data();
+    tree.count = static_cast<uint32_t>(capacity);
     tree.filled = static_cast<uint32_t>(pairs);
     chooseRoot(tree);
     if (tree.root) {

@@ -22,9 +22,12 @@ struct UnitTree {
     Node* findBySceneNode(const irr::scene::ISceneNode* sceneNode) const;
 
     // Attaches, depth first in unit-table order, every record whose parentId is node's id. What it
-    // builds has no cycle, and a walk over it from node places at most 10 * MAX_UNITS units. Built from
+    // builds has no cycle, and a walk over it from node places at most placementBudget() units. Built from
     // the root, every unit left out is reported.
     void buildTree(Node* node, LoadMessages* messages = nullptr);
+
+    // Ten placements per record, and never fewer than the default table of MAX_UNITS records gets.
+    uint64_t placementBudget() const;
 
     // Gives every unit a copy of the nodesD.txt record with its identifier; reports the records no unit
     // gets.
@@ -39,17 +42,18 @@ int loadNodes(const std::string& fileName, int entries, Node** unitTable, Node* 
 // The first entry of the unit table whose parentId is 0; stays null when there is none.
 void chooseRoot(UnitTree& tree);
 
-// The fixed table of records, the unit table and the tree over them, as start-up builds them.
+// The table of records, the unit table and the tree over them, as start-up builds them. The table holds
+// `capacity` records, all allocated up front, so pointers into it stay valid.
 struct Organisation {
-    Organisation();
+    explicit Organisation(int capacity = MAX_UNITS);
     Organisation(const Organisation&) = delete;
     Organisation& operator=(const Organisation&) = delete;
 
     // loadNodes, chooseRoot, buildTree from the root, loadDetails: the start-up sequence.
     void load(const std::string& nodesFile, const std::string& detailsFile);
 
-    Node records[MAX_UNITS];
-    Node* table[MAX_UNITS] = {};
+    std::vector<Node> records;
+    std::vector<Node*> table;
     UnitTree tree;
     LoadMessages messages;
 };

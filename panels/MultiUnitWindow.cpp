@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -27,15 +28,44 @@ float textWidth(const std::string& text) {
     return ImGui::CalcTextSize(begin, begin + std::min(text.size(), MEASURED_BYTES)).x;
 }
 
-void rebuildRows(MultiUnitPanel& panel, const Selection& selection) {
+void startRebuild(MultiUnitPanel& panel, const Selection& selection) {
     panel.rows.clear();
     panel.rows.reserve(selection.count());
-    for (const Node* unit : selection) {
-        panel.rows.push_back(unitFieldTexts(*unit, DollarSign::Append));
-    }
+    panel.pendingUnits.assign(selection.begin(), selection.end());
     panel.refreshPending = false;
+}
+
+// Adds the next share of rows; the columns are fitted once the last row is in.
+void continueRebuild(MultiUnitPanel& panel) {
+    const size_t end = std::min(panel.pendingUnits.size(), panel.rows.size() + MULTI_UNIT_ROWS_PER_FRAME);
+    for (size_t k = panel.rows.size(); k < end; ++k) {
+        panel.rows.push_back(unitFieldTexts(*panel.pendingUnits[k], DollarSign::Append));
+    }
+    if (panel.rows.size() < panel.pendingUnits.size()) {
+        return;
+    }
+    panel.pendingUnits.clear();
     panel.columnWidths = fittingColumnWidths(panel.rows);
     panel.columnWidthsPending = true;
+}
+
+void drawRows(MultiUnitPanel& panel, int first, int end) {
+    for (int k = first; k < end; ++k) {
+        const UnitFieldTexts& row = panel.rows[k];
+        ImGui::PushID(k);
+        if (ImGui::Selectable(row[UnitField::Id].c_str(), k == panel.selectedRow,
+                              ImGuiSelectableFlags_SpanAllColumns)) {
+            panel.selectedRow = k;
+        }
+        ImGui::PopID();
+        ImGui::NextColumn();
+        for (const UnitFieldName& field : UNIT_FIELDS) {
+            if (field.field != UnitField::Id) {
+                ImGui::TextUnformatted(row[field.field].c_str());
+                ImGui::NextColumn();
+            }
+        }
+    }
 }
 
 float totalWidth(const std::array<float, UNIT_FIELD_COUNT>& widths) {
@@ -84,7 +114,16 @@ void DrawMultiUnitWindow(MultiUnitPanel& panel, const Selection& selection) {
         panel.refreshPending = true;
     }
     if (panel.refreshPending) {
-        rebuildRows(panel, selection);
+        startRebuild(panel, selection);
+    }
+    if (!panel.pendingUnits.empty()) {
+        continueRebuild(panel);
+    }
+    if (!panel.pendingUnits.empty()) {
+        const std::string progress = "Reading rows... " + std::to_string(panel.rows.size()) + " of " +
+                                     std::to_string(panel.pendingUnits.size());
+        ImGui::SameLine();
+        ImGui::TextUnformatted(progress.c_str());
     }
     // Columns as wide as their texts; what does not fit the window scrolls sideways.
     ImGui::SetNextWindowContentSize(ImVec2(totalWidth(panel.columnWidths), 0.0f));
@@ -104,21 +143,11 @@ void DrawMultiUnitWindow(MultiUnitPanel& panel, const Selection& selection) {
     }
     ImGui::Separator();
     if (!panel.rows.empty()) {
-        for (int k = 0; k < static_cast<int>(panel.rows.size()); ++k) {
-            const UnitFieldTexts& row = panel.rows[k];
-            ImGui::PushID(k);
-            if (ImGui::Selectable(row[UnitField::Id].c_str(), k == panel.selectedRow,
-                                  ImGuiSelectableFlags_SpanAllColumns)) {
-                panel.selectedRow = k;
-            }
-            ImGui::PopID();
-            ImGui::NextColumn();
-            for (const UnitFieldName& field : UNIT_FIELDS) {
-                if (field.field != UnitField::Id) {
-                    ImGui::TextUnformatted(row[field.field].c_str());
-                    ImGui::NextColumn();
-                }
-            }
+        // Rows are one line each, so only those in view need drawing.
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(panel.rows.size()));
+        while (clipper.Step()) {
+            drawRows(panel, clipper.DisplayStart, clipper.DisplayEnd);
         }
     }
     // The user may have dragged a column border; the scrolled width follows it.

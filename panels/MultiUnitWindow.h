@@ -5,7 +5,11 @@
 #include <array>
 #include <vector>
 
+struct Node;
 struct Selection;
+
+// Rows a frame adds to the table; a selection of the default table size is shown whole in its first frame.
+constexpr size_t MULTI_UNIT_ROWS_PER_FRAME = 10000;
 
 struct MultiUnitPanel {
     bool open = false;
@@ -13,6 +17,9 @@ struct MultiUnitPanel {
     bool refreshPending = false;
     // Snapshot of the Selection at the last rebuild: row k holds the texts of its k-th unit, money with "$".
     std::vector<UnitFieldTexts> rows;
+    // The units of a rebuild still under way: a large selection gets its rows MULTI_UNIT_ROWS_PER_FRAME at a
+    // time, so no frame waits for all of them.
+    std::vector<const Node*> pendingUnits;
     int selectedRow = -1;
     // Column widths wide enough for the texts of the last rebuild, applied at the next draw; the user may
     // resize the columns afterwards.

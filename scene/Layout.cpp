@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace irr;
 
@@ -91,10 +92,21 @@ bool CreateUnitSphere(Node* unit, scene::ISceneManager* smgr, const core::vector
     return true;
 }
 
-void LayoutUnit(Node* unit, scene::ISceneManager* smgr, const SphereStyle& style, core::vector3df centre,
-                core::vector3df position) {
-    const int childCount = unit->childCount;
-    unit->ringRadius = RingRadiusFor(childCount);
+namespace {
+
+// A unit being laid out, with what the placement of its next child needs.
+struct Placement {
+    Node* unit;
+    core::vector3df centre;
+    float polarStep;
+    int ringIndex;
+    int next;
+};
+
+// Places the unit's own sphere and starts on its children.
+Placement enterUnit(Node* unit, scene::ISceneManager* smgr, const SphereStyle& style,
+                    const core::vector3df& centre, const core::vector3df& position) {
+    unit->ringRadius = RingRadiusFor(unit->childCount);
     unit->elevation = FIRST_LATITUDE;
 
     if (unit->sceneNode == nullptr) {
@@ -106,33 +118,61 @@ void LayoutUnit(Node* unit, scene::ISceneManager* smgr, const SphereStyle& style
 
     const float span = PI_F - unit->elevation;
     const int steps = floorToInt(span * unit->ringRadius / ARC_SPACING);
-    const float polarStep = span / static_cast<float>(steps);
-    int ringIndex = 0;
+    return Placement{unit, centre, span / static_cast<float>(steps), 0, 0};
+}
 
-    for (int j = 0; j < childCount; ++j) {
-        Node* child = unit->children[j];
-        float distance = unit->ringRadius;
-        const int capacity = RingCapacity(unit->elevation, unit->ringRadius);
-        const int spread = std::min(childCount, capacity);
-        // Taken before the wrap, so the child that opens a ring points the same way as azimuth 0.
-        unit->azimuth = static_cast<float>(ringIndex) * (TWO_PI_F / static_cast<float>(spread));
-        if (ringIndex >= capacity) {
-            unit->elevation = unit->elevation + polarStep;
-            ringIndex = 0;
+// Where the parent's next child goes; moves the parent's ring on as needed.
+core::vector3df nextChildPosition(Placement& placement) {
+    Node* unit = placement.unit;
+    const int childCount = unit->childCount;
+    Node* child = unit->children[placement.next];
+    float distance = unit->ringRadius;
+    const int capacity = RingCapacity(unit->elevation, unit->ringRadius);
+    const int spread = std::min(childCount, capacity);
+    // Taken before the wrap, so the child that opens a ring points the same way as azimuth 0.
+    unit->azimuth = static_cast<float>(placement.ringIndex) * (TWO_PI_F / static_cast<float>(spread));
+    if (placement.ringIndex >= capacity) {
+        unit->elevation = unit->elevation + placement.polarStep;
+        placement.ringIndex = 0;
+    }
+    distance = distance * spreadFactor(child);
+
+    const float horizontal = singleSin(unit->elevation) * distance;
+    core::vector3df childPosition;
+    childPosition.X = singleCos(unit->azimuth) * horizontal + placement.centre.X;
+    childPosition.Z = singleSin(unit->azimuth) * horizontal + placement.centre.Z;
+    childPosition.Y = singleCos(unit->elevation) * distance + placement.centre.Y;
+    return childPosition;
+}
+
+// Once a child's whole subtree is placed: a leaf is drawn smaller.
+void finishChild(Placement& placement) {
+    Node* child = placement.unit->children[placement.next];
+    if (child->childCount == 0 && child->sceneNode != nullptr) {
+        child->sceneNode->setScale(core::vector3df(LEAF_SCALE, LEAF_SCALE, LEAF_SCALE));
+    }
+    ++placement.ringIndex;
+    ++placement.next;
+}
+
+} // namespace
+
+void LayoutUnit(Node* unit, scene::ISceneManager* smgr, const SphereStyle& style, core::vector3df centre,
+                core::vector3df position) {
+    // Depth first with a stack of its own, as a chain of units is as deep as the table is long.
+    std::vector<Placement> path{enterUnit(unit, smgr, style, centre, position)};
+    while (true) {
+        Placement& placement = path.back();
+        if (placement.next < placement.unit->childCount) {
+            Node* child = placement.unit->children[placement.next];
+            const core::vector3df childPosition = nextChildPosition(placement);
+            path.push_back(enterUnit(child, smgr, style, childPosition, childPosition));
+            continue;
         }
-        distance = distance * spreadFactor(child);
-
-        const float horizontal = singleSin(unit->elevation) * distance;
-        core::vector3df childPosition;
-        childPosition.X = singleCos(unit->azimuth) * horizontal + centre.X;
-        childPosition.Z = singleSin(unit->azimuth) * horizontal + centre.Z;
-        childPosition.Y = singleCos(unit->elevation) * distance + centre.Y;
-
-        LayoutUnit(child, smgr, style, childPosition, childPosition);
-
-        if (child->childCount == 0 && child->sceneNode != nullptr) {
-            child->sceneNode->setScale(core::vector3df(LEAF_SCALE, LEAF_SCALE, LEAF_SCALE));
+        path.pop_back();
+        if (path.empty()) {
+            return;
         }
-        ++ringIndex;
+        finishChild(path.back());
     }
 }

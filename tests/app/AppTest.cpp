@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/InstalledFiles.h"
 #include "app/IrrIMGUI.h"
 #include "app/Theme.h"
 #include "panels/WelcomeWindow.h"
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 using namespace irr;
@@ -179,6 +182,40 @@ TEST(Fonts, FallbackFontCoversCyrillicButNotIconsInThePanelFont) {
     EXPECT_NE(ImGui::GetIO().Fonts->Fonts[1]->FindGlyphNoFallback(0xF007), nullptr);
     gui->shutdown();
     gui->drop();
+}
+
+// The unpacked or installed program with an empty working folder: the icons come from the installed copy
+// and nothing is reported missing; without that copy the notice still names the working folder's file.
+TEST(Fonts, InstalledIconFontIsUsedWhenTheWorkingFolderHasNone) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "varnok-fonts-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path root = pattern;
+    const std::filesystem::path installed = root / "share" / "varnok";
+    std::filesystem::create_directories(installed / "fonts");
+    std::filesystem::copy_file(std::string(VARNOK_SOURCE_DIR) + "/sample/fonts/fa-solid-900.ttf",
+                               installed / "fonts" / "fa-solid-900.ttf");
+    for (const bool installedCopy : {true, false}) {
+        if (!installedCopy) {
+            std::filesystem::remove(installed / "fonts" / "fa-solid-900.ttf");
+        }
+        NullDevice null;
+        IrrIMGUI::CIMGUIEventReceiver receiver;
+        IrrIMGUI::IIMGUIHandle* gui = IrrIMGUI::createIMGUI(null.device, &receiver, nullptr);
+        std::vector<std::string> notices;
+        loadFonts(*gui, locateFontFiles(root, installed), notices);
+        const bool hasIcon = ImGui::GetIO().Fonts->Fonts[1]->FindGlyphNoFallback(0xF007) != nullptr;
+        if (installedCopy) {
+            EXPECT_TRUE(notices.empty()) << notices.front();
+            EXPECT_TRUE(hasIcon);
+        } else {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0], "Icon font fonts/fa-solid-900.ttf is missing; icons are not shown.");
+            EXPECT_FALSE(hasIcon);
+        }
+        gui->shutdown();
+        gui->drop();
+    }
+    std::filesystem::remove_all(root);
 }
 
 namespace {

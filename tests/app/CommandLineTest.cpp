@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Application.h"
+#include "model/Node.h"
 
 #include <gtest/gtest.h>
 
@@ -45,17 +46,29 @@ TEST_F(CommandLineTest, EachFormOfTheArgumentsRunsPrintsOrRefuses) {
         int exitCode;
         // Part of what is printed.
         std::string says;
+        int maxUnits = MAX_UNITS;
     } cases[] = {
         {{}, true, "", 0, ""},
         {{org}, true, org, 0, ""},
         {{org + "/"}, true, org + "/", 0, ""},
-        {{"--help"}, false, "", 0, "  --version  print the version and exit\n"},
+        {{"--help"}, false, "", 0, "  --version      print the version and exit\n"},
         {{"-h"}, false, "", 0, "FOLDER holds its nodes.txt and nodesD.txt"},
         {{"--version"}, false, "", 0, "varnok "},
         {{"--verbose"}, false, "", 2, "varnok: unknown option \"--verbose\"; "},
         {{"-"}, false, "", 2, "unknown option \"-\""},
-        {{"--help", org}, false, "", 2, "one argument at most, 2 given"},
-        {{org, org, org}, false, "", 2, "one argument at most, 3 given"},
+        {{"--help", org}, false, "", 0, "--max-units N"},
+        {{org, org, org}, false, "", 2, "one folder at most, 3 given"},
+        {{"--max-units", "100000", org}, true, org, 0, "", 100000},
+        {{org, "--max-units=1"}, true, org, 0, "", 1},
+        {{"--max-units", "1000000"}, true, "", 0, "", 1000000},
+        {{"--max-units"}, false, "", 2, "--max-units needs a number"},
+        {{"--max-units", "0"}, false, "", 2, "from 1 to 1000000, not \"0\""},
+        {{"--max-units=1000001"}, false, "", 2, "not \"1000001\""},
+        {{"--max-units", "-5", org}, false, "", 2, "not \"-5\""},
+        {{"--max-units", "1e4"}, false, "", 2, "not \"1e4\""},
+        {{"--max-units", " 10"}, false, "", 2, "not \" 10\""},
+        {{"--max-units", "99999999999999999999"}, false, "", 2, "not \"99999999999999999999\""},
+        {{"--max-units", org}, false, "", 2, "not \"" + org + "\""},
         {{""}, false, "", 2, "the folder name is empty"},
         {{in("gone")}, false, "", 2, "no such file or folder: " + in("gone")},
         {{in("gone.csv")}, false, "", 2, "no such file or folder: " + in("gone.csv")},
@@ -68,6 +81,9 @@ TEST_F(CommandLineTest, EachFormOfTheArgumentsRunsPrintsOrRefuses) {
         const CommandLine line = parseCommandLine(c.arguments);
         EXPECT_EQ(line.run, c.run) << shown;
         EXPECT_EQ(line.folder, fs::path(c.folder)) << shown;
+        if (c.run) {
+            EXPECT_EQ(line.maxUnits, c.maxUnits) << shown;
+        }
         EXPECT_EQ(line.exitCode, c.exitCode) << shown;
         EXPECT_NE(line.message.find(c.says), std::string::npos) << shown << " printed: " << line.message;
         EXPECT_EQ(line.messageToStandardError, c.exitCode != 0) << shown;

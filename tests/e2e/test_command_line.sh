@@ -17,7 +17,7 @@ run_without_window() {
 
 run_without_window --help
 [ "$STATUS" = 0 ] && [ -z "$ERR" ] || fail "--help exited with $STATUS and said: $ERR"
-grep -q "^usage: varnok \[FOLDER\]" <<<"$OUT" || fail "--help printed: $OUT"
+grep -q "^usage: varnok \[--max-units N\] \[FOLDER\]" <<<"$OUT" || fail "--help printed: $OUT"
 run_without_window --version
 [ "$STATUS" = 0 ] && grep -qE "^varnok [0-9]+\.[0-9]+\.[0-9]+$" <<<"$OUT" || fail "--version: $STATUS, $OUT"
 

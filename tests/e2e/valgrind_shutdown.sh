@@ -33,13 +33,28 @@ start_xvfb
     --suppressions="$root/tests/e2e/valgrind.supp" --log-file="$log" "$varnok" >/dev/null 2>"$work/stderr") &
 viewer=$!
 
-# Everything runs tens of times slower under memcheck.
-window=$(wait_for_window "Varnok" 300) || fail "no window appeared"
-for _ in $(seq 600); do
+# Everything runs tens of times slower under memcheck. A viewer that ended early is reported at once.
+viewer_alive() {
+    kill -0 "$viewer" 2>/dev/null && return 0
+    local status=0
+    wait "$viewer" || status=$?
+    viewer=""
+    fail "the viewer ended with $status before $1; its standard error: $(head -c 2000 "$work/stderr"); see $log"
+}
+window=""
+deadline=$((SECONDS + 300))
+while [ "$SECONDS" -lt "$deadline" ]; do
+    window=$(xdotool search --name "Varnok" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    viewer_alive "its window appeared"
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no window appeared"
+deadline=$((SECONDS + 300))
+while [ "$SECONDS" -lt "$deadline" ]; do
     xdotool getwindowname "$window" 2>/dev/null | grep -q "fps:" && break
+    viewer_alive "the caption showed the frame rate"
     sleep 0.5
 done
-xdotool getwindowname "$window" | grep -q "fps:" || fail "the caption never showed the frame rate"
 # A few frames more, so the panels and the scene have each been drawn.
 sleep 5
 "$close_window" "$window"

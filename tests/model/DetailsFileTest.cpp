@@ -182,7 +182,7 @@ TEST_F(DetailsFileTest, ReadsRecordsAndSaysWhereReadingStopped) {
 TEST_F(DetailsFileTest, EveryMatchingEntryGetsItsOwnCopy) {
     // Records 1 and 2 share identifier 2; records 3 to 999 were not filled and keep identifier 0.
     load("1 0 2 1 2 1", "0 Unassigned Nobody 0 0 0 0 0 none none\n2 Shared H 1 1 1 1 1 d k\n", 0);
-    const Node* records = organisation->records;
+    const Node* records = organisation->records.data();
     EXPECT_EQ(records[0].details, nullptr);
     ASSERT_NE(records[1].details, nullptr);
     ASSERT_NE(records[2].details, nullptr);

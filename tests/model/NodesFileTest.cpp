@@ -16,7 +16,8 @@ class NodesFileTest : public DataFileTest {
         path = write("nodes.txt", text);
         organisation = std::make_unique<Organisation>();
         messages.clear();
-        loadNodes(path, MAX_UNITS, organisation->table, organisation->records, maxPairs, &messages);
+        loadNodes(path, MAX_UNITS, organisation->table.data(), organisation->records.data(), maxPairs,
+                  &messages);
         Pairs pairs;
         for (const Node& record : organisation->records) {
             if (record.id == 0 && record.parentId == 0) {
@@ -124,7 +125,7 @@ TEST_F(NodesFileTest, TheThousandAndFirstPairIsNotRead) {
 
 TEST_F(NodesFileTest, AMissingFileFillsTheTableWithUntouchedRecords) {
     Node* table[MAX_UNITS] = {};
-    loadNodes(missing("nodes.txt"), MAX_UNITS, table, organisation->records, MAX_UNITS, &messages);
+    loadNodes(missing("nodes.txt"), MAX_UNITS, table, organisation->records.data(), MAX_UNITS, &messages);
     for (int i = 0; i < MAX_UNITS; ++i) {
         ASSERT_EQ(table[i], &organisation->records[i]);
         ASSERT_EQ(table[i]->id, 0);

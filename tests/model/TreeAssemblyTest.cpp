@@ -106,7 +106,7 @@ TEST_F(TreeAssemblyTest, AttachesByIdentifierDepthFirstInFileOrder) {
 
 TEST_F(TreeAssemblyTest, TheLastParentToAttachIsTheParent) {
     assemble("1 0 2 1 3 2 3 2 4 3");
-    const Node* records = organisation->records;
+    const Node* records = organisation->records.data();
     EXPECT_EQ(records[4].parent, &records[3]);
     EXPECT_EQ(records[2].parent, &records[1]);
     EXPECT_EQ(records[0].parent, nullptr);
@@ -202,7 +202,7 @@ TEST_F(TreeAssemblyTest, MissingNodesFileLeavesOneUnitWithIdentifierZero) {
     organisation = std::make_unique<Organisation>();
     organisation->load(missing("nodes.txt"), write("nodesD.txt", ""));
     EXPECT_EQ(organisation->tree.root, &organisation->records[0]);
-    EXPECT_EQ(organisation->tree.nodes, organisation->table);
+    EXPECT_EQ(organisation->tree.nodes, organisation->table.data());
     EXPECT_EQ(organisation->tree.count, static_cast<uint32_t>(MAX_UNITS));
     EXPECT_EQ(attachments(), 0);
     EXPECT_EQ(organisation->messages,
@@ -253,3 +253,22 @@ TEST(OrganisationTest, TheUnitTableListsTheRecordsInOrderBeforeLoading) {
 }
 
 } // namespace
+
+TEST_F(TreeAssemblyTest, ALargerTableHoldsEveryUnitOfALargerOrganisation) {
+    // Root 1, a hundred units below it, and every further unit below one of those.
+    std::string nodes = "1 0\n";
+    for (int id = 2; id <= 1500; ++id) {
+        nodes += std::to_string(id) + " " + std::to_string(id <= 101 ? 1 : 2 + id % 100) + "\n";
+    }
+    organisation = std::make_unique<Organisation>(2000);
+    organisation->load(write("nodes.txt", nodes), write("nodesD.txt", ""));
+    EXPECT_EQ(organisation->tree.filled, 1500u);
+    EXPECT_EQ(organisation->tree.count, 2000u);
+    EXPECT_EQ(attachments(), 1499);
+    EXPECT_EQ(placements(organisation->tree.root, 100000), 1500);
+    EXPECT_EQ(organisation->tree.placementBudget(), 20000u);
+
+    load(nodes);
+    EXPECT_EQ(organisation->tree.filled, 1000u);
+    EXPECT_EQ(attachments(), 999);
+}

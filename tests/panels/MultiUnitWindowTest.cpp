@@ -149,3 +149,28 @@ TEST_F(MultiUnitWindowTest, AHugeTextKeepsItsColumnAtACappedWidth) {
     EXPECT_GT(description, ImGui::CalcTextSize("Description").x);
     EXPECT_LT(description, 400.0f);
 }
+
+TEST_F(MultiUnitWindowTest, ALargeSelectionFillsTheTableOverFramesFromItsSnapshot) {
+    Units many;
+    const size_t count = MULTI_UNIT_ROWS_PER_FRAME + 3;
+    for (size_t k = 0; k < count; ++k) {
+        selection.append(&many.add(static_cast<uint32_t>(k + 1), "Unit " + std::to_string(k + 1)));
+    }
+    panel.open = true;
+    panel.refreshPending = true;
+
+    const std::string first = draw();
+    EXPECT_EQ(panel.rows.size(), MULTI_UNIT_ROWS_PER_FRAME);
+    EXPECT_TRUE(contains(first, "Reading rows... 10000 of 10003")) << first.substr(0, 200);
+    EXPECT_FALSE(panel.columnWidthsPending) << "the columns are fitted once every row is in";
+
+    // What the window shows is the selection as it stood when the rows were asked for.
+    selection.clear();
+    const std::string second = draw();
+    ASSERT_EQ(panel.rows.size(), count);
+    EXPECT_FALSE(contains(second, "Reading rows")) << second.substr(0, 200);
+    for (size_t k : {size_t{0}, MULTI_UNIT_ROWS_PER_FRAME - 1, count - 1}) {
+        EXPECT_EQ(panel.rows[k][UnitField::Id], std::to_string(k + 1));
+    }
+    EXPECT_NEAR(panel.columnWidths[1], fittingColumnWidths(panel.rows)[1], 1.0f);
+}
