@@ -58,7 +58,13 @@ CUnitSphereBatch* batchOfScene(scene::ISceneManager* smgr, const scene::ISceneNo
 } // namespace
 
 bool SSphereMesh::operator==(const SSphereMesh& other) const {
-    return Level == other.Level && CapRings == other.CapRings && Rim == other.Rim;
+    return Level == other.Level && CapRings == other.CapRings && Rim == other.Rim &&
+           PointHalves == other.PointHalves;
+}
+
+float PointSizeFor(float projectedRadius) {
+    const double side = std::sqrt(PI) * projectedRadius;
+    return static_cast<float>(std::max(1.0, std::round(side * 2.0) / 2.0));
 }
 
 SSphereMesh SphereMeshFor(float projectedRadius, float shine) {
@@ -362,10 +368,13 @@ void CUnitSphereBatch::render() {
         }
         Driver->setMaterial(it->Material);
         Driver->drawMeshBuffer(it->Buffer);
-        if (!it->Points.empty()) {
-            const auto count = static_cast<u32>(it->Points.size());
-            Driver->drawVertexPrimitiveList(it->Points.data(), count, it->PointIndices.data(), count,
-                                            video::EVT_STANDARD, scene::EPT_POINTS, video::EIT_32BIT);
+        for (const SGroup::SPointRun& run : it->PointRuns) {
+            video::SMaterial material = it->Material;
+            material.Thickness = run.Size;
+            Driver->setMaterial(material);
+            Driver->drawVertexPrimitiveList(it->Points.data() + run.First, run.Count, it->PointIndices.data(),
+                                            run.Count, video::EVT_STANDARD, scene::EPT_POINTS,
+                                            video::EIT_32BIT);
         }
         ++it;
     }
@@ -408,7 +417,9 @@ CUnitSphereSceneNode::SLook CUnitSphereBatch::lookFor(const CUnitSphereSceneNode
     const float projectedRadius = radius * view.PixelsPerUnit / clip[3];
     const core::vector3df toEye = (view.Eye - centre).normalize();
     if (projectedRadius < POINT_RADIUS) {
-        return {true, {POINT_LEVEL, 0, ESphereRim::Half}, world * PoleTurn(world, toEye), eyeDistanceSQ};
+        const auto halves = static_cast<u32>(PointSizeFor(projectedRadius) * 2.0f);
+        return {
+            true, {POINT_LEVEL, 0, ESphereRim::Half, halves}, world * PoleTurn(world, toEye), eyeDistanceSQ};
     }
     const SSphereShine shine = projectedRadius >= SHINE_RADIUS
                                    ? SphereShine(sphere->Material, view.Lights, centre, radius, view.Eye)
@@ -456,19 +467,32 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     }
     u32 vertexCount = 0;
     u32 indexCount = 0;
-    group.Points.clear();
+    std::vector<std::pair<u32, video::S3DVertex>> points;
     for (const SMember& member : group.Members) {
         if (member.Mesh.Level == POINT_LEVEL) {
             // The middle of the sphere's face, turned to the eye like the pole of a facing mesh.
             core::vector3df normal(0.0f, 1.0f, 0.0f);
             member.Transformation.rotateVect(normal);
-            group.Points.emplace_back(member.Transformation.getTranslation(), normal.normalize(),
-                                      video::SColor(0xFFFFFFFF), core::vector2df(0.5f, 0.5f));
+            points.emplace_back(member.Mesh.PointHalves,
+                                video::S3DVertex(member.Transformation.getTranslation(), normal.normalize(),
+                                                 video::SColor(0xFFFFFFFF), core::vector2df(0.5f, 0.5f)));
             continue;
         }
         const scene::IMeshBuffer* mesh = meshOf(member.Mesh);
         vertexCount += mesh->getVertexCount();
         indexCount += mesh->getIndexCount();
+    }
+    std::stable_sort(points.begin(), points.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    group.Points.clear();
+    group.PointRuns.clear();
+    for (const auto& [halves, point] : points) {
+        const f32 size = static_cast<f32>(halves) / 2.0f;
+        if (group.PointRuns.empty() || group.PointRuns.back().Size != size) {
+            group.PointRuns.push_back({size, static_cast<u32>(group.Points.size()), 0});
+        }
+        ++group.PointRuns.back().Count;
+        group.Points.push_back(point);
     }
     for (auto index = static_cast<u32>(group.PointIndices.size()); index < group.Points.size(); ++index) {
         group.PointIndices.push_back(index);

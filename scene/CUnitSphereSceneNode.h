@@ -55,9 +55,13 @@ constexpr float SHINE_RING_PIXELS = 2.5f;
 // quarter turn past it; beyond that the whole sphere is drawn.
 constexpr float SHINE_TILT = 0.52359878f; // 30 degrees
 
-// A sphere smaller on screen than this radius, in pixels, is drawn as a point of one pixel, lit as its middle
-// facing the eye: a pixel's worth of samples is the area of a disc of 0.56 pixel.
-constexpr float POINT_RADIUS = 0.6f;
+// A sphere smaller on screen than this radius, in pixels, is drawn as a square point of the same area, lit as
+// its middle facing the eye: one vertex instead of a mesh whose triangles would each cover a pixel or less.
+constexpr float POINT_RADIUS = 1.5f;
+
+// Side of the point for a sphere of this radius on screen, in pixels: the square of the disc's area, in
+// steps of half a pixel, at least one pixel.
+float PointSizeFor(float projectedRadius);
 
 // The specular light the lights could put on a sphere.
 struct SSphereShine {
@@ -95,6 +99,8 @@ struct SSphereMesh {
     // Rings crowded within SHINE_CAP of the pole for the shine; 0 without shine.
     irr::u32 CapRings;
     ESphereRim Rim;
+    // For a point, its side in half pixels.
+    irr::u32 PointHalves = 0;
     bool operator==(const SSphereMesh& other) const;
 };
 
@@ -183,8 +189,14 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
         std::vector<SMember> Members;
         std::vector<SMember> Drawn;
         irr::scene::CDynamicMeshBuffer* Buffer = nullptr;
-        // The spheres drawn as points, and their indices 0, 1, 2, ...
+        // The spheres drawn as points, by size, each size a run drawn with one call; and indices 0, 1, 2, ...
+        struct SPointRun {
+            float Size;
+            irr::u32 First;
+            irr::u32 Count;
+        };
         std::vector<irr::video::S3DVertex> Points;
+        std::vector<SPointRun> PointRuns;
         std::vector<irr::u32> PointIndices;
     };
 

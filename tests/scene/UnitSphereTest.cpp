@@ -252,7 +252,7 @@ TEST_F(UnitSphereCountTest, TessellationFollowsTheRadiusOnScreen) {
         float pixels; // radius on screen before the scale
         float scale;
         u32 segments;
-    } cases[] = {{1.0f, 1.0f, 4},   {3.0f, 1.0f, 6},    {3.0f, 0.5f, 4},    {6.0f, 1.0f, 8},
+    } cases[] = {{2.0f, 1.0f, 4},   {3.0f, 1.0f, 6},    {4.0f, 0.5f, 4},    {6.0f, 1.0f, 8},
                  {25.0f, 1.0f, 16}, {150.0f, 1.0f, 32}, {300.0f, 1.0f, 50}, {200.0f, 0.5f, 32}};
     for (const auto& c : cases) {
         scene::ISceneNode* sphere = sphereAt(aheadFor(c.pixels));
@@ -315,7 +315,18 @@ TEST_F(UnitSphereCountTest, SpheresUnderAPixelAreDrawnAsPoints) {
     sphereAt(aheadFor(POINT_RADIUS * 0.5f) + core::vector3df(100.0f, 0.0f, 0.0f));
     EXPECT_EQ(trianglesDrawn(), 2u);
     far->setScale(core::vector3df(2.0f));
-    EXPECT_EQ(trianglesDrawn(), 1u + trianglesFacing(4)) << "grown past the point size";
+    const u32 grown = SPHERE_LEVELS[SphereMeshFor(POINT_RADIUS * 1.8f).Level].Segments;
+    EXPECT_EQ(trianglesDrawn(), 1u + trianglesFacing(grown)) << "grown past the point size";
+}
+
+TEST(PointSize, SquareOfTheDiscsAreaInHalfPixelsAtLeastOne) {
+    const struct {
+        float radius;
+        float side;
+    } cases[] = {{0.1f, 1.0f}, {0.56f, 1.0f}, {0.7f, 1.0f}, {0.75f, 1.5f}, {1.0f, 2.0f}, {1.4f, 2.5f}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PointSizeFor(c.radius), c.side) << c.radius << " pixels";
+    }
 }
 
 TEST_F(UnitSphereCountTest, AStillViewReusesEachSpheresLookUntilTheSphereOrTheCameraMoves) {
