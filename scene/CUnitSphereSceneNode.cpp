@@ -300,6 +300,8 @@ void CUnitSphereBatch::enqueue(CUnitSphereSceneNode* sphere) {
 }
 
 void CUnitSphereBatch::dequeue(CUnitSphereSceneNode* sphere) {
+    // A sphere made later at the same address must not pass for this one.
+    LastQueue.clear();
     if (sphere->Queued) {
         Queue.erase(std::remove(Queue.begin(), Queue.end(), sphere), Queue.end());
         sphere->Queued = false;

@@ -152,6 +152,7 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
         float EyeDistanceSQ = 0.0f;
     };
     SLook Look;
+    // The batch's count of the view the look was made in, and the sphere's world transformation then.
     irr::u32 LookView = 0;
     irr::core::matrix4 LookWorld;
 };
@@ -224,8 +225,9 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     std::map<std::tuple<irr::u32, irr::u32, ESphereRim>, irr::scene::IMesh*> FacingMeshes;
     std::vector<CUnitSphereSceneNode*> Queue;
     std::vector<SGroup> Groups;
-    // The last frame's view, its count, and its queue with the queue's order nearest first: a frame that
-    // sees the same spheres from the same place reuses them all.
+    // The last frame's view, its count, and its queue with the queue's order nearest first. The nearest
+    // spheres are merged first so that the depth test turns away the pixels they hide before those are
+    // shaded; a frame that sees the same spheres from the same place reuses the order and every look.
     SView LastView{};
     irr::u32 ViewCount = 0;
     std::vector<CUnitSphereSceneNode*> LastQueue;
