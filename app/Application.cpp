@@ -9,7 +9,6 @@
 #include "report/Report.h"
 #include "scene/CGridSceneNode.h"
 #include "scene/Layout.h"
-#include "scene/LinkLines.h"
 
 #include <GL/gl.h>
 #include <irrlicht.h>
@@ -188,7 +187,7 @@ void Application::runFrame() {
     driver->beginScene(true, true, video::SColor(0xff00000f));
     sceneManager->drawAll();
     if (Node* root = organisation->tree.root) {
-        DrawUnitLinks(root, driver);
+        DrawUnitLinks(root, driver, linkLines);
     }
 
     frame.cameraPosition = rig.camera->getAbsolutePosition();

@@ -16,6 +16,7 @@
 #include "panels/WelcomeWindow.h"
 #include "scene/ColourTextures.h"
 #include "scene/Layout.h"
+#include "scene/LinkLines.h"
 #include "scene/OrbitCamera.h"
 #include "scene/Picking.h"
 #include "scene/TargetMarker.h"
@@ -110,6 +111,7 @@ class Application {
     OrbitCamera orbit;
     PointerState pointer;
     TargetMarker targetMarker;
+    LinkLineBuffer linkLines;
     std::unique_ptr<Organisation> organisation;
     FrameValues frame;
     WelcomePanel welcomePanel;

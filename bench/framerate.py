@@ -3,15 +3,18 @@
 
 The viewer flushes one camera line per frame to standard output; the gaps between the moments those lines
 arrive through the pipe are the frame times. Each organisation folder is run several times in one session:
-a warm-up, a stretch at the start view with the pointer outside the window, then a stretch of CTRL +
-right-drag orbiting driven by one xdotool process. The full organisation is also seen in a close-up, looking
-down into the units from 200 away, where about a hundred unit names are drawn: once with the names and once
-after "L" has hidden them. The first frame is the first camera line, which the
-viewer writes once that frame's scene is drawn. Peak memory is the viewer's VmHWM just before it is asked
-to close.
+a warm-up, a stretch at the start view with the pointer outside the window, a stretch of CTRL + right-drag
+orbiting driven by one xdotool process, then a stretch in a close-up inside the organisation, 58 wheel
+notches in from the start view (about 260 from the root), so the close-up is compared with the start view
+of the same run. Folders with more than 1000 units are opened with --max-units. The first organisation is
+also seen in a close-up looking down into the units from 200 away, where about a hundred unit names are
+drawn: once with the names and once after "L" has hidden them. The first frame is the first camera line,
+which the viewer writes once that frame's scene is drawn. Peak memory is the viewer's VmHWM just before it
+is asked to close.
 """
 
 import argparse
+import os
 import re
 import statistics
 import subprocess
@@ -30,6 +33,9 @@ TILT_X, TILT_TOP, TILT_BOTTOM, TILT_STEP = 540, 100, 340, 10
 CLOSE_UP_NOTCHES = 60
 # The pointer rests on the summary window, so no unit's card is drawn.
 RESTING_POINTER = (1000, 60)
+# The close-up inside: wheel notches forward with the pointer in the middle of the window.
+INSIDE_NOTCHES = 58
+INSIDE_POINTER = (540, 300)
 MIN_TURNS = 20  # frames of the orbiting stretch, or half of them when there are fewer, must move the camera
 
 
@@ -42,7 +48,7 @@ class Viewer:
         self.log = []
         self.lock = threading.Lock()
         self.started = time.monotonic()
-        self.process = subprocess.Popen([binary], cwd=folder, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([binary, *capacity_arguments(folder)], cwd=folder, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, bufsize=1)
         threading.Thread(target=self._read, daemon=True).start()
         threading.Thread(target=self._read_log, daemon=True).start()
@@ -92,6 +98,17 @@ class Viewer:
             if "Mesa" in line or "NVIDIA" in line or "AMD" in line:
                 return line
         return "unknown renderer"
+
+
+def unit_count(folder):
+    with open(os.path.join(folder, "nodes.txt"), encoding="utf-8") as nodes:
+        return sum(1 for line in nodes if line.strip())
+
+
+def capacity_arguments(folder):
+    """The table holds 1000 units unless told otherwise."""
+    count = unit_count(folder)
+    return ["--max-units", str(count)] if count > 1000 else []
 
 
 def find_window(limit=30.0):
@@ -144,6 +161,16 @@ def measure(binary, close_window, folder):
         if viewer.moves_between(start, end) < min(MIN_TURNS, len(orbiting) // 2):
             raise RuntimeError("the camera hardly turned while dragging")
 
+        # The orbit ends where it began; the wheel then takes the camera in, and the pointer rests on the
+        # summary window so that no unit's card is drawn.
+        subprocess.run(["xdotool", "mousemove", "--window", window, *map(str, INSIDE_POINTER),
+                        "click", "--repeat", str(INSIDE_NOTCHES), "--delay", "10", "4",
+                        "mousemove", "--window", window, *map(str, RESTING_POINTER)], check=True)
+        time.sleep(WARM_UP)
+        start = time.monotonic()
+        time.sleep(STRETCH)
+        inside = viewer.frames_between(start, time.monotonic())
+
         peak = viewer.peak_memory_kib()
         subprocess.run([close_window, window], check=True)
         viewer.process.wait(timeout=30)
@@ -151,8 +178,8 @@ def measure(binary, close_window, folder):
         if viewer.process.poll() is None:
             viewer.process.kill()
             viewer.process.wait()
-    return {"still": fps(still), "orbit": fps(orbiting), "first": first_frame, "peak": peak / 1024.0,
-            "renderer": viewer.renderer()}
+    return {"still": fps(still), "orbit": fps(orbiting), "inside": fps(inside), "first": first_frame,
+            "peak": peak / 1024.0, "renderer": viewer.renderer()}
 
 
 def tilt_script(window):
@@ -196,45 +223,55 @@ def measure_close_up(binary, close_window, folder):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("varnok")
     parser.add_argument("close_window")
-    parser.add_argument("units", help="working folder with the full organisation")
     parser.add_argument("empty", help="working folder with an empty organisation")
+    parser.add_argument("organisations", nargs="+", help="working folders with organisations")
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
+    # The viewer starts inside each folder.
+    args.varnok, args.close_window = os.path.abspath(args.varnok), os.path.abspath(args.close_window)
 
-    results = {"units": [], "empty": []}
+    folders = [args.empty] + args.organisations
+    labels = ["empty organisation"] + [f"{unit_count(folder)} units" for folder in args.organisations]
+    results = {folder: [] for folder in folders}
     for run in range(args.runs):
-        for name in ("units", "empty"):
-            result = measure(args.varnok, args.close_window, getattr(args, name))
-            results[name].append(result)
-            print(f"run {run + 1} {name:5}: start view {result['still']:6.1f} fps, orbiting "
-                  f"{result['orbit']:6.1f} fps, first frame {result['first']:5.2f} s, "
-                  f"peak {result['peak']:6.1f} MiB", file=sys.stderr)
+        for folder, label in zip(folders, labels):
+            result = measure(args.varnok, args.close_window, folder)
+            results[folder].append(result)
+            print(f"run {run + 1} {label}: start view {result['still']:6.1f} fps, orbiting "
+                  f"{result['orbit']:6.1f} fps, close-up {result['inside']:6.1f} fps, first frame "
+                  f"{result['first']:5.2f} s, peak {result['peak']:6.1f} MiB", file=sys.stderr)
 
     close_ups = []
     for run in range(args.runs):
-        result = measure_close_up(args.varnok, args.close_window, args.units)
+        result = measure_close_up(args.varnok, args.close_window, args.organisations[0])
         close_ups.append(result)
-        print(f"run {run + 1} close-up: names {result['named']:6.1f} fps, names hidden "
+        print(f"run {run + 1} close-up with names: names {result['named']:6.1f} fps, names hidden "
               f"{result['unnamed']:6.1f} fps", file=sys.stderr)
 
-    def median(name, key):
-        return statistics.median(r[key] for r in results[name])
+    def median(folder, key):
+        return statistics.median(r[key] for r in results[folder])
 
-    print(f"Varnok at 1080 x 603, {results['units'][0]['renderer']}; medians of {args.runs} runs")
-    print(f"{'':22}{'start view':>12}{'orbiting':>12}{'first frame':>14}{'peak memory':>14}")
-    for name, label in (("units", "organisation"), ("empty", "empty organisation")):
-        print(f"{label:22}{median(name, 'still'):8.1f} fps{median(name, 'orbit'):8.1f} fps"
-              f"{median(name, 'first'):12.2f} s{median(name, 'peak'):10.1f} MiB")
-    still_ratio = median("empty", "still") / max(median("units", "still"), 1e-9)
-    orbit_ratio = median("empty", "orbit") / max(median("units", "orbit"), 1e-9)
-    print(f"{'frame time ratio':22}{still_ratio:8.2f} x  {orbit_ratio:8.2f} x")
+    print(f"Varnok at 1080 x 603, {results[folders[1]][0]['renderer']}; medians of {args.runs} runs")
+    print(f"{'':22}{'start view':>12}{'orbiting':>12}{'close-up':>12}{'close/start':>13}"
+          f"{'first frame':>13}{'peak memory':>14}")
+    for folder, label in zip(folders, labels):
+        still, inside = median(folder, "still"), median(folder, "inside")
+        # Frame time of the close-up over that of the start view, each run on its own, then the median.
+        ratio = statistics.median(r["still"] / max(r["inside"], 1e-9) for r in results[folder])
+        print(f"{label:22}{still:8.1f} fps{median(folder, 'orbit'):8.1f} fps{inside:8.1f} fps{ratio:11.2f} x"
+              f"{median(folder, 'first'):11.2f} s{median(folder, 'peak'):10.1f} MiB")
+    empty, units = folders[0], folders[1]
+    still_ratio = median(empty, "still") / max(median(units, "still"), 1e-9)
+    orbit_ratio = median(empty, "orbit") / max(median(units, "orbit"), 1e-9)
+    print(f"frame time of {labels[1]} over the empty organisation: start view {still_ratio:.2f} x, "
+          f"orbiting {orbit_ratio:.2f} x")
     named = statistics.median(r["named"] for r in close_ups)
     unnamed = statistics.median(r["unnamed"] for r in close_ups)
-    print(f"close-up, about a hundred names: {named:.1f} fps with names, {unnamed:.1f} fps after L; "
-          f"frame time ratio {unnamed / max(named, 1e-9):.2f} x")
+    print(f"close-up of {labels[1]} from above, about a hundred names: {named:.1f} fps with names, "
+          f"{unnamed:.1f} fps after L; frame time ratio {unnamed / max(named, 1e-9):.2f} x")
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@ const scene::ESCENE_NODE_TYPE ESNT_UNIT_SPHERE =
     static_cast<scene::ESCENE_NODE_TYPE>(MAKE_IRR_ID('u', 's', 'p', 'h'));
 constexpr u32 LEVEL_COUNT = std::size(SPHERE_LEVELS);
 constexpr u32 FULL_LEVEL = LEVEL_COUNT - 1;
+constexpr u32 POINT_LEVEL = LEVEL_COUNT;
 static_assert(SPHERE_LEVELS[FULL_LEVEL].Segments == UNIT_SPHERE_POLY_COUNT &&
               SPHERE_LEVELS[FULL_LEVEL].Rings == UNIT_SPHERE_POLY_COUNT);
 
@@ -56,16 +57,93 @@ CUnitSphereBatch* batchOfScene(scene::ISceneManager* smgr, const scene::ISceneNo
 
 } // namespace
 
-u32 SphereLevelFor(float projectedRadius, float shine) {
+bool SSphereMesh::operator==(const SSphereMesh& other) const {
+    return Level == other.Level && CapRings == other.CapRings && Rim == other.Rim &&
+           PointHalves == other.PointHalves;
+}
+
+float PointSizeFor(float projectedRadius) {
+    const double side = std::sqrt(PI) * projectedRadius;
+    return static_cast<float>(std::max(1.0, std::round(side * 2.0) / 2.0));
+}
+
+SSphereMesh SphereMeshFor(float projectedRadius, float shine) {
     u32 level = 0;
     while (level < FULL_LEVEL &&
            projectedRadius * outlineError(SPHERE_LEVELS[level].Segments) > OUTLINE_TOLERANCE) {
         ++level;
     }
-    if (projectedRadius >= SHINE_RADIUS && shine >= SHINE_BRIGHTNESS) {
-        level = std::max(level, SHINE_LEVEL);
+    if (projectedRadius < SHINE_RADIUS || shine < SHINE_BRIGHTNESS) {
+        return {level, 0, ESphereRim::Half};
     }
-    return level;
+    const auto capRings = static_cast<u32>(std::floor(projectedRadius * SHINE_CAP / SHINE_RING_PIXELS));
+    return {std::max(level, SHINE_LEVEL), std::clamp(capRings, 1u, SHINE_CAP_RINGS), ESphereRim::Tilted};
+}
+
+std::vector<float> SphereLatitudes(u32 segments, u32 capRings, ESphereRim rim) {
+    std::vector<float> latitudes{0.0f};
+    const double start = capRings > 0 ? SHINE_CAP : 0.0;
+    for (u32 i = 1; i <= capRings; ++i) {
+        latitudes.push_back(static_cast<float>(start * i / capRings));
+    }
+    const double end = rim == ESphereRim::Half     ? PI / 2.0
+                       : rim == ESphereRim::Tilted ? PI / 2.0 + SHINE_TILT
+                                                   : PI;
+    const auto steps = static_cast<u32>(std::ceil((end - start) / (2.0 * PI / segments) - 1e-6));
+    for (u32 i = 1; i <= steps; ++i) {
+        latitudes.push_back(static_cast<float>(start + (end - start) * i / steps));
+    }
+    return latitudes;
+}
+
+scene::IMesh* CreateFacingSphereMesh(float radius, u32 segments, const std::vector<float>& latitudes) {
+    const bool closed = latitudes.back() >= static_cast<float>(PI) - 1e-6f;
+    auto* buffer = new scene::SMeshBuffer();
+    const auto corner = [&](float latitude, double azimuth) {
+        const core::vector3df normal(static_cast<f32>(std::sin(latitude) * std::cos(azimuth)),
+                                     static_cast<f32>(std::cos(latitude)),
+                                     static_cast<f32>(std::sin(latitude) * std::sin(azimuth)));
+        buffer->Vertices.push_back(video::S3DVertex(
+            normal * radius, normal, video::SColor(0xFFFFFFFF),
+            core::vector2df(static_cast<f32>(azimuth / (2.0 * PI)), static_cast<f32>(latitude / PI))));
+    };
+    // A corner at the pole, `segments` corners on every further ring, and one at the far pole if it is
+    // reached.
+    const auto rings = static_cast<u32>(latitudes.size()) - (closed ? 2 : 1);
+    corner(0.0f, 0.0);
+    for (u32 ring = 1; ring <= rings; ++ring) {
+        for (u32 segment = 0; segment < segments; ++segment) {
+            corner(latitudes[ring], 2.0 * PI * segment / segments);
+        }
+    }
+    if (closed) {
+        corner(static_cast<float>(PI), 0.0);
+    }
+    const auto onRing = [segments](u32 ring, u32 segment) {
+        return 1 + (ring - 1) * segments + segment % segments;
+    };
+    // Front faces wind as Irrlicht's own sphere's do, seen from outside.
+    const auto triangle = [&](u32 a, u32 b, u32 c) {
+        buffer->Indices.push_back(static_cast<u16>(a));
+        buffer->Indices.push_back(static_cast<u16>(c));
+        buffer->Indices.push_back(static_cast<u16>(b));
+    };
+    for (u32 segment = 0; segment < segments; ++segment) {
+        triangle(0, onRing(1, segment), onRing(1, segment + 1));
+        for (u32 ring = 1; ring < rings; ++ring) {
+            triangle(onRing(ring, segment), onRing(ring + 1, segment), onRing(ring + 1, segment + 1));
+            triangle(onRing(ring, segment), onRing(ring + 1, segment + 1), onRing(ring, segment + 1));
+        }
+        if (closed) {
+            triangle(buffer->Vertices.size() - 1, onRing(rings, segment + 1), onRing(rings, segment));
+        }
+    }
+    buffer->recalculateBoundingBox();
+    auto* mesh = new scene::SMesh();
+    mesh->addMeshBuffer(buffer);
+    buffer->drop();
+    mesh->recalculateBoundingBox();
+    return mesh;
 }
 
 SSphereShine SphereShine(const video::SMaterial& material, const std::vector<video::SLight>& lights,
@@ -178,36 +256,38 @@ scene::ISceneNode* CUnitSphereSceneNode::clone(scene::ISceneNode* newParent,
 }
 
 bool CUnitSphereBatch::SMember::operator==(const SMember& other) const {
-    return Sphere == other.Sphere && Level == other.Level && Transformation == other.Transformation;
+    return Sphere == other.Sphere && Mesh == other.Mesh && Transformation == other.Transformation;
+}
+
+bool CUnitSphereBatch::SView::sameAs(const SView& other) const {
+    const auto sameLight = [](const video::SLight& a, const video::SLight& b) {
+        return a.Type == b.Type && a.Position == b.Position && a.Direction == b.Direction &&
+               a.Attenuation == b.Attenuation && a.SpecularColor.r == b.SpecularColor.r &&
+               a.SpecularColor.g == b.SpecularColor.g && a.SpecularColor.b == b.SpecularColor.b;
+    };
+    return ViewProjection == other.ViewProjection && PixelsPerUnit == other.PixelsPerUnit &&
+           Eye == other.Eye &&
+           std::equal(Lights.begin(), Lights.end(), other.Lights.begin(), other.Lights.end(), sameLight);
 }
 
 CUnitSphereBatch::CUnitSphereBatch(scene::ISceneManager* smgr)
-    : ISceneNode(nullptr, smgr, -1), Driver(smgr->getVideoDriver()) {
+    : ISceneNode(nullptr, smgr, -1), Driver(smgr->getVideoDriver()),
+      FullMesh(smgr->getGeometryCreator()->createSphereMesh(
+          UNIT_SPHERE_RADIUS, SPHERE_LEVELS[FULL_LEVEL].Segments, SPHERE_LEVELS[FULL_LEVEL].Rings)),
+      Box(FullMesh->getBoundingBox()) {
     // The merged buffers must be released while the driver still exists.
     Driver->grab();
     setAutomaticCulling(scene::EAC_OFF);
-    for (const SSphereLevel& level : SPHERE_LEVELS) {
-        Levels.push_back(
-            smgr->getGeometryCreator()->createSphereMesh(UNIT_SPHERE_RADIUS, level.Segments, level.Rings));
-    }
-    Box = Levels.back()->getBoundingBox();
-    for (u32 level = 0; level < FULL_LEVEL; ++level) {
-        scene::IMeshBuffer* mesh = Levels[level]->getMeshBuffer(0);
-        auto* vertices = static_cast<video::S3DVertex*>(mesh->getVertices());
-        const auto scale = static_cast<f32>(straddleScale(SPHERE_LEVELS[level].Segments));
-        for (u32 i = 0; i < mesh->getVertexCount(); ++i) {
-            vertices[i].Pos *= scale;
-        }
-    }
 }
 
 CUnitSphereBatch::~CUnitSphereBatch() {
     for (SGroup& group : Groups) {
         dropGroup(group);
     }
-    for (scene::IMesh* mesh : Levels) {
+    for (const auto& [key, mesh] : FacingMeshes) {
         mesh->drop();
     }
+    FullMesh->drop();
     Driver->drop();
 }
 
@@ -220,6 +300,8 @@ void CUnitSphereBatch::enqueue(CUnitSphereSceneNode* sphere) {
 }
 
 void CUnitSphereBatch::dequeue(CUnitSphereSceneNode* sphere) {
+    // A sphere made later at the same address must not pass for this one.
+    LastQueue.clear();
     if (sphere->Queued) {
         Queue.erase(std::remove(Queue.begin(), Queue.end(), sphere), Queue.end());
         sphere->Queued = false;
@@ -241,21 +323,38 @@ void CUnitSphereBatch::render() {
             view.Lights.push_back(Driver->getDynamicLight(i));
         }
     }
+    const bool sameView = camera != nullptr && ViewCount > 0 && view.sameAs(LastView);
+    if (!sameView) {
+        ++ViewCount;
+        LastView = view;
+    }
+    // The order nearest first is kept while the same spheres are seen from the same place.
+    if (!sameView || Queue != LastQueue) {
+        NearestFirst.resize(Queue.size());
+        std::vector<float> distances(Queue.size());
+        for (u32 i = 0; i < Queue.size(); ++i) {
+            NearestFirst[i] = i;
+            distances[i] = lookOf(Queue[i], view).EyeDistanceSQ;
+        }
+        std::stable_sort(NearestFirst.begin(), NearestFirst.end(),
+                         [&distances](u32 a, u32 b) { return distances[a] < distances[b]; });
+        LastQueue = Queue;
+    }
     for (SGroup& group : Groups) {
         group.Members.clear();
     }
     SGroup* group = nullptr;
-    for (CUnitSphereSceneNode* sphere : Queue) {
+    for (const u32 index : NearestFirst) {
+        CUnitSphereSceneNode* sphere = Queue[index];
         sphere->Queued = false;
+        const CUnitSphereSceneNode::SLook& look = lookOf(sphere, view);
+        if (!look.InView) {
+            continue;
+        }
         if (group == nullptr || group->Material != sphere->Material) {
             group = &groupFor(sphere->Material);
         }
-        // Without a camera every sphere is drawn in full.
-        if (camera == nullptr) {
-            group->Members.push_back({sphere, FULL_LEVEL, sphere->getAbsoluteTransformation()});
-        } else if (const std::optional<SMember> member = memberFor(sphere, view)) {
-            group->Members.push_back(*member);
-        }
+        group->Members.push_back({sphere, look.Mesh, look.Transformation});
     }
     Queue.clear();
 
@@ -271,13 +370,35 @@ void CUnitSphereBatch::render() {
         }
         Driver->setMaterial(it->Material);
         Driver->drawMeshBuffer(it->Buffer);
+        for (const SGroup::SPointRun& run : it->PointRuns) {
+            video::SMaterial material = it->Material;
+            material.Thickness = run.Size;
+            Driver->setMaterial(material);
+            Driver->drawVertexPrimitiveList(it->Points.data() + run.First, run.Count, it->PointIndices.data(),
+                                            run.Count, video::EVT_STANDARD, scene::EPT_POINTS,
+                                            video::EIT_32BIT);
+        }
         ++it;
     }
 }
 
-std::optional<CUnitSphereBatch::SMember> CUnitSphereBatch::memberFor(CUnitSphereSceneNode* sphere,
-                                                                     const SView& view) const {
+const CUnitSphereSceneNode::SLook& CUnitSphereBatch::lookOf(CUnitSphereSceneNode* sphere, const SView& view) {
     const core::matrix4& world = sphere->getAbsoluteTransformation();
+    if (sphere->LookView != ViewCount || sphere->LookWorld != world) {
+        sphere->Look = lookFor(sphere, view);
+        sphere->LookView = ViewCount;
+        sphere->LookWorld = world;
+    }
+    return sphere->Look;
+}
+
+CUnitSphereSceneNode::SLook CUnitSphereBatch::lookFor(const CUnitSphereSceneNode* sphere,
+                                                      const SView& view) const {
+    const core::matrix4& world = sphere->getAbsoluteTransformation();
+    // Without a camera every sphere is drawn in full.
+    if (view.Frustum == nullptr) {
+        return {true, {FULL_LEVEL, 0, ESphereRim::Whole}, world, 0.0f};
+    }
     const core::vector3df scale = world.getScale();
     const float radius =
         std::max({Box.MaxEdge.X, Box.MaxEdge.Y, Box.MaxEdge.Z}) * std::max({scale.X, scale.Y, scale.Z});
@@ -285,25 +406,45 @@ std::optional<CUnitSphereBatch::SMember> CUnitSphereBatch::memberFor(CUnitSphere
     // The scene manager culls by boxes around the view, which keep much that lies beside or behind it.
     for (const core::plane3df& plane : view.Frustum->planes) {
         if (plane.getDistanceTo(centre) > radius) {
-            return std::nullopt;
+            return {};
         }
     }
     f32 clip[4] = {centre.X, centre.Y, centre.Z, 1.0f};
     view.ViewProjection.multiplyWith1x4Matrix(clip);
+    const float eyeDistanceSQ = centre.getDistanceFromSQ(view.Eye);
     // Clip w is the depth along the view axis. A sphere around the eye is drawn in full.
     if (clip[3] <= radius) {
-        return SMember{sphere, FULL_LEVEL, world};
+        return {true, {FULL_LEVEL, 0, ESphereRim::Whole}, world, eyeDistanceSQ};
     }
     const float projectedRadius = radius * view.PixelsPerUnit / clip[3];
+    const core::vector3df toEye = (view.Eye - centre).normalize();
+    if (projectedRadius < POINT_RADIUS) {
+        const auto halves = static_cast<u32>(PointSizeFor(projectedRadius) * 2.0f);
+        return {
+            true, {POINT_LEVEL, 0, ESphereRim::Half, halves}, world * PoleTurn(world, toEye), eyeDistanceSQ};
+    }
     const SSphereShine shine = projectedRadius >= SHINE_RADIUS
                                    ? SphereShine(sphere->Material, view.Lights, centre, radius, view.Eye)
                                    : SSphereShine{};
-    const u32 level = SphereLevelFor(projectedRadius, shine.Brightness);
-    // Turned only for the shine; the full mesh stays as Irrlicht's sphere node has it.
-    if (level == FULL_LEVEL || shine.Brightness < SHINE_BRIGHTNESS) {
-        return SMember{sphere, level, world};
+    SSphereMesh mesh = SphereMeshFor(projectedRadius, shine.Brightness);
+    core::vector3df pole = toEye;
+    if (mesh.CapRings > 0) {
+        pole = shine.Peak;
+        if (pole.dotProduct(toEye) < std::cos(SHINE_TILT)) {
+            mesh.Rim = ESphereRim::Whole;
+        }
     }
-    return SMember{sphere, level, world * PoleTurn(world, shine.Peak)};
+    return {true, mesh, world * PoleTurn(world, pole), eyeDistanceSQ};
+}
+
+std::vector<const CUnitSphereSceneNode*> CUnitSphereBatch::drawOrder() const {
+    std::vector<const CUnitSphereSceneNode*> order;
+    for (const SGroup& group : Groups) {
+        for (const SMember& member : group.Drawn) {
+            order.push_back(member.Sphere);
+        }
+    }
+    return order;
 }
 
 const core::aabbox3df& CUnitSphereBatch::getBoundingBox() const {
@@ -328,10 +469,35 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     }
     u32 vertexCount = 0;
     u32 indexCount = 0;
+    std::vector<std::pair<u32, video::S3DVertex>> points;
     for (const SMember& member : group.Members) {
-        const scene::IMeshBuffer* mesh = Levels[member.Level]->getMeshBuffer(0);
+        if (member.Mesh.Level == POINT_LEVEL) {
+            // The middle of the sphere's face, turned to the eye like the pole of a facing mesh.
+            core::vector3df normal(0.0f, 1.0f, 0.0f);
+            member.Transformation.rotateVect(normal);
+            points.emplace_back(member.Mesh.PointHalves,
+                                video::S3DVertex(member.Transformation.getTranslation(), normal.normalize(),
+                                                 video::SColor(0xFFFFFFFF), core::vector2df(0.5f, 0.5f)));
+            continue;
+        }
+        const scene::IMeshBuffer* mesh = meshOf(member.Mesh);
         vertexCount += mesh->getVertexCount();
         indexCount += mesh->getIndexCount();
+    }
+    std::stable_sort(points.begin(), points.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    group.Points.clear();
+    group.PointRuns.clear();
+    for (const auto& [halves, point] : points) {
+        const f32 size = static_cast<f32>(halves) / 2.0f;
+        if (group.PointRuns.empty() || group.PointRuns.back().Size != size) {
+            group.PointRuns.push_back({size, static_cast<u32>(group.Points.size()), 0});
+        }
+        ++group.PointRuns.back().Count;
+        group.Points.push_back(point);
+    }
+    for (auto index = static_cast<u32>(group.PointIndices.size()); index < group.Points.size(); ++index) {
+        group.PointIndices.push_back(index);
     }
     scene::IVertexBuffer& vertices = group.Buffer->getVertexBuffer();
     scene::IIndexBuffer& indices = group.Buffer->getIndexBuffer();
@@ -341,7 +507,10 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     u32* index = static_cast<u32*>(indices.pointer());
     u32 base = 0;
     for (const SMember& member : group.Members) {
-        const scene::IMeshBuffer* mesh = Levels[member.Level]->getMeshBuffer(0);
+        if (member.Mesh.Level == POINT_LEVEL) {
+            continue;
+        }
+        const scene::IMeshBuffer* mesh = meshOf(member.Mesh);
         // Normals go through the inverse transpose, as the fixed pipeline does with the world matrix.
         core::matrix4 normalMatrix;
         member.Transformation.getInverse(normalMatrix);
@@ -360,6 +529,19 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     }
     group.Buffer->setDirty(scene::EBT_VERTEX_AND_INDEX);
     group.Drawn = group.Members;
+}
+
+const scene::IMeshBuffer* CUnitSphereBatch::meshOf(const SSphereMesh& mesh) {
+    if (mesh.Level == FULL_LEVEL && mesh.CapRings == 0 && mesh.Rim == ESphereRim::Whole) {
+        return FullMesh->getMeshBuffer(0);
+    }
+    scene::IMesh*& facing = FacingMeshes[{mesh.Level, mesh.CapRings, mesh.Rim}];
+    if (facing == nullptr) {
+        const u32 segments = SPHERE_LEVELS[mesh.Level].Segments;
+        facing = CreateFacingSphereMesh(UNIT_SPHERE_RADIUS * static_cast<f32>(straddleScale(segments)),
+                                        segments, SphereLatitudes(segments, mesh.CapRings, mesh.Rim));
+    }
+    return facing->getMeshBuffer(0);
 }
 
 void CUnitSphereBatch::dropGroup(SGroup& group) {

@@ -1,17 +1,20 @@
 #pragma once
 
 #include <ISceneNode.h>
+#include <S3DVertex.h>
 #include <SLight.h>
 #include <SMaterial.h>
 #include <aabbox3d.h>
 #include <matrix4.h>
 
-#include <optional>
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace irr::scene {
 class CDynamicMeshBuffer;
 class IMesh;
+class IMeshBuffer;
 struct SViewFrustum;
 } // namespace irr::scene
 namespace irr::video {
@@ -20,24 +23,45 @@ class IVideoDriver;
 
 class CUnitSphereBatch;
 
-// A sphere mesh of Irrlicht's geometry creator: segments around the axis, rings from pole to pole.
+// A sphere mesh: segments around the axis, rings from pole to pole.
 struct SSphereLevel {
     irr::u32 Segments;
     irr::u32 Rings;
 };
-// The meshes the batch keeps, coarsest first. A ring spans half the angle of a segment, so every outline
-// of a coarse mesh, seen from any side, has corners every 360 / Segments degrees. The last is the full look.
+// The tessellations the batch draws with, coarsest first; a mesh's outline has corners every
+// 360 / Segments degrees. The last is Irrlicht's own 50-segment sphere, the full look, drawn whole when the
+// eye is at or inside a sphere; elsewhere its segments are drawn facing the eye like the others.
 constexpr SSphereLevel SPHERE_LEVELS[] = {{4, 2},   {6, 3},   {8, 4},   {10, 5},  {12, 6}, {16, 8},
                                           {20, 10}, {24, 12}, {32, 16}, {40, 20}, {50, 50}};
 // How far, in pixels, the outline of a coarse mesh may stray from the round one.
-constexpr float OUTLINE_TOLERANCE = 0.3f;
+constexpr float OUTLINE_TOLERANCE = 0.4f;
+// Apart from the eye inside a sphere, a sphere is drawn with a mesh of the side that can face the eye only:
+// its +Y pole is turned toward the eye, or toward the middle of the shine, and it ends at a rim past which
+// every face turns away from the eye, so no corner is spent on faces that would be culled.
+//
 // The shine of the lights is computed at the mesh corners and blended between them, so a coarse mesh
 // blurs and dims it. A sphere whose shine could reach this brightness (of 1) and that spans this radius on
-// screen, in pixels, gets at least SHINE_SEGMENTS, turned so that a pole of the mesh sits in the middle of
-// the brightest shine: the corners around it then trace the fall of the shine about as the full mesh does.
+// screen, in pixels, gets at least SHINE_SEGMENTS with its pole in the middle of the brightest shine and
+// rings crowded around that pole out to SHINE_CAP, where the shine has faded (to 0.01 of its peak for
+// Irrlicht's shininess 50), no closer on screen than SHINE_RING_PIXELS and at most SHINE_CAP_RINGS of them.
+// The corners there trace the fall of the shine about as the full mesh does.
 constexpr float SHINE_BRIGHTNESS = 0.05f;
 constexpr float SHINE_RADIUS = 8.0f;
-constexpr irr::u32 SHINE_SEGMENTS = 24;
+constexpr irr::u32 SHINE_SEGMENTS = 8;
+constexpr float SHINE_CAP = 0.41887903f; // 24 degrees
+constexpr irr::u32 SHINE_CAP_RINGS = 8;
+constexpr float SHINE_RING_PIXELS = 2.5f;
+// How far, in radians, the middle of the shine may lie from the way to the eye for a mesh that ends a
+// quarter turn past it; beyond that the whole sphere is drawn.
+constexpr float SHINE_TILT = 0.52359878f; // 30 degrees
+
+// A sphere smaller on screen than this radius, in pixels, is drawn as a square point of the same area, lit as
+// its middle facing the eye: one vertex instead of a mesh whose triangles would each cover a pixel or less.
+constexpr float POINT_RADIUS = 1.5f;
+
+// Side of the point for a sphere of this radius on screen, in pixels: the square of the disc's area, in
+// steps of half a pixel, at least one pixel.
+float PointSizeFor(float projectedRadius);
 
 // The specular light the lights could put on a sphere.
 struct SSphereShine {
@@ -57,9 +81,41 @@ SSphereShine SphereShine(const irr::video::SMaterial& material, const std::vecto
 // (a direction in world space).
 irr::core::matrix4 PoleTurn(const irr::core::matrix4& world, const irr::core::vector3df& peak);
 
-// Index into SPHERE_LEVELS of the coarsest mesh that still looks round, and shines as it should, for a
-// sphere of this radius on screen, in pixels, and this shine brightness.
-irr::u32 SphereLevelFor(float projectedRadius, float shine = 0.0f);
+// Where a facing mesh ends, from its +Y pole.
+enum class ESphereRim : irr::u8 {
+    // A quarter turn: the pole faces the eye.
+    Half,
+    // A quarter turn and SHINE_TILT: the pole faces the shine, at most SHINE_TILT from the eye.
+    Tilted,
+    // The far pole.
+    Whole,
+};
+
+// The mesh a sphere is drawn with.
+struct SSphereMesh {
+    // Index into SPHERE_LEVELS: the segments around the axis. The last with no cap rings and the Whole
+    // rim is Irrlicht's own full mesh; one past the last is a point.
+    irr::u32 Level;
+    // Rings crowded within SHINE_CAP of the pole for the shine; 0 without shine.
+    irr::u32 CapRings;
+    ESphereRim Rim;
+    // For a point, its side in half pixels.
+    irr::u32 PointHalves = 0;
+    bool operator==(const SSphereMesh& other) const;
+};
+
+// The coarsest mesh that still looks round, and shines as it should, for a sphere of this radius on screen,
+// in pixels, and this shine brightness. A mesh for the shine ends Tilted, others Half.
+SSphereMesh SphereMeshFor(float projectedRadius, float shine = 0.0f);
+
+// Latitudes of the rings of a facing mesh, in radians from the +Y pole: first 0, then
+// `capRings` even steps to SHINE_CAP when there are any, then even steps no wider than a segment to the rim.
+std::vector<float> SphereLatitudes(irr::u32 segments, irr::u32 capRings, ESphereRim rim);
+
+// A sphere mesh of Irrlicht's kind (same radius, winding and normals) with these rings, open at the last
+// one unless it is the far pole.
+irr::scene::IMesh* CreateFacingSphereMesh(float radius, irr::u32 segments,
+                                          const std::vector<float>& latitudes);
 
 // One unit's sphere: radius 10 around its position, with a material of its own. It keeps the look of
 // Irrlicht's 50-segment sphere node (same box, so the same picking) but draws nothing itself: while
@@ -85,13 +141,28 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
     irr::video::SMaterial Material;
     // Set while the sphere waits in its batch's queue for this frame.
     bool Queued = false;
+
+    // How the batch last drew the sphere, kept while neither the view nor the sphere moves.
+    struct SLook {
+        bool InView = false;
+        SSphereMesh Mesh{};
+        // The sphere's world transformation, after the turn of the mesh toward the eye or the shine.
+        irr::core::matrix4 Transformation;
+        // Squared distance from the eye to the centre.
+        float EyeDistanceSQ = 0.0f;
+    };
+    SLook Look;
+    // The batch's count of the view the look was made in, and the sphere's world transformation then.
+    irr::u32 LookView = 0;
+    irr::core::matrix4 LookWorld;
 };
 
 // Draws the queued unit spheres of a frame. Each sphere in view gets the mesh its size on screen and its
-// shine call for; the meshes are copied into world space and merged, one buffer and one draw per
-// material, so a frame costs a handful of draws instead of one per unit. The merged buffers are kept while
-// their spheres, meshes and placements stay the same. Not part of the scene graph: the first sphere
-// queued in a frame registers it for the solid pass, and the spheres hold the only references to it.
+// shine call for, turned to face the eye; the meshes are copied into world space and merged, nearest
+// first, one buffer and one draw per material, so a frame costs a handful of draws instead of one per unit.
+// The merged buffers are kept while their spheres, meshes and placements stay the same. Not part of the scene
+// graph: the first sphere queued in a frame registers it for the solid pass, and the spheres hold the only
+// references to it.
 class CUnitSphereBatch : public irr::scene::ISceneNode {
   public:
     explicit CUnitSphereBatch(irr::scene::ISceneManager* smgr);
@@ -100,14 +171,16 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     void enqueue(CUnitSphereSceneNode* sphere);
     void dequeue(CUnitSphereSceneNode* sphere);
     void render() override;
+    // The spheres of the last frame in the order they were drawn.
+    std::vector<const CUnitSphereSceneNode*> drawOrder() const;
     // The box of the full-look mesh, which every unit sphere shares; the batch itself is never culled.
     const irr::core::aabbox3df& getBoundingBox() const override;
 
   private:
     struct SMember {
         CUnitSphereSceneNode* Sphere;
-        irr::u32 Level;
-        // The sphere's world transformation, after the turn of the mesh for the shine.
+        SSphereMesh Mesh;
+        // The sphere's world transformation, after the turn of the mesh toward the eye or the shine.
         irr::core::matrix4 Transformation;
         bool operator==(const SMember& other) const;
     };
@@ -117,6 +190,15 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
         std::vector<SMember> Members;
         std::vector<SMember> Drawn;
         irr::scene::CDynamicMeshBuffer* Buffer = nullptr;
+        // The spheres drawn as points, by size, each size a run drawn with one call; and indices 0, 1, 2, ...
+        struct SPointRun {
+            float Size;
+            irr::u32 First;
+            irr::u32 Count;
+        };
+        std::vector<irr::video::S3DVertex> Points;
+        std::vector<SPointRun> PointRuns;
+        std::vector<irr::u32> PointIndices;
     };
 
     // What the frame's camera and lights make of the spheres.
@@ -126,17 +208,29 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
         float PixelsPerUnit;
         irr::core::vector3df Eye;
         std::vector<irr::video::SLight> Lights;
+        bool sameAs(const SView& other) const;
     };
 
-    // How the sphere is drawn this frame; nothing when it lies wholly outside the view.
-    std::optional<SMember> memberFor(CUnitSphereSceneNode* sphere, const SView& view) const;
+    // How the sphere is drawn in this view; not in view when it lies wholly outside it.
+    CUnitSphereSceneNode::SLook lookFor(const CUnitSphereSceneNode* sphere, const SView& view) const;
+    const CUnitSphereSceneNode::SLook& lookOf(CUnitSphereSceneNode* sphere, const SView& view);
     SGroup& groupFor(const irr::video::SMaterial& material);
     void rebuild(SGroup& group);
+    const irr::scene::IMeshBuffer* meshOf(const SSphereMesh& mesh);
     void dropGroup(SGroup& group);
 
     irr::video::IVideoDriver* Driver;
-    std::vector<irr::scene::IMesh*> Levels;
+    // Irrlicht's full mesh, and the facing meshes as the spheres come to need them.
+    irr::scene::IMesh* FullMesh;
+    std::map<std::tuple<irr::u32, irr::u32, ESphereRim>, irr::scene::IMesh*> FacingMeshes;
     std::vector<CUnitSphereSceneNode*> Queue;
     std::vector<SGroup> Groups;
+    // The last frame's view, its count, and its queue with the queue's order nearest first. The nearest
+    // spheres are merged first so that the depth test turns away the pixels they hide before those are
+    // shaded; a frame that sees the same spheres from the same place reuses the order and every look.
+    SView LastView{};
+    irr::u32 ViewCount = 0;
+    std::vector<CUnitSphereSceneNode*> LastQueue;
+    std::vector<irr::u32> NearestFirst;
     irr::core::aabbox3df Box;
 };

@@ -2,12 +2,38 @@
 
 #include "model/Node.h"
 
+#include <S3DVertex.h>
+#include <SMaterial.h>
+
+#include <vector>
+
 namespace irr::video {
 class IVideoDriver;
 }
 
-// Draws, for every descendant of `unit`, the line from its sphere's centre to its parent's sphere's centre,
-// and records the end points in the descendant. Units without a sphere, without a parent or whose parent
-// has no sphere get no line; their descendants still get theirs. Uses the absolute positions of the
-// frame's drawAll, so it runs right after it.
-void DrawUnitLinks(Node* unit, irr::video::IVideoDriver* driver);
+// The frame's link lines, two corners per line, in the order the tree walk meets them. Lines that follow
+// one another with the same material form a run, drawn with one call.
+struct LinkLineBuffer {
+    struct SRun {
+        irr::video::SMaterial Material;
+        irr::u32 FirstLine;
+        irr::u32 LineCount;
+    };
+    std::vector<irr::video::S3DVertex> Vertices;
+    // 0, 1, 2, ...: the corners in order.
+    std::vector<irr::u32> Indices;
+    std::vector<SRun> Runs;
+};
+
+// Walks the descendants of `unit` depth first, in `children` order, and fills the buffer with the line from
+// each one's sphere centre to its parent's sphere centre, in its `lineColor`, recording the end points in
+// the descendant. Units without a sphere, without a parent or whose parent has no sphere get no line; their
+// descendants still get theirs. Uses the absolute positions of the frame's drawAll, so it runs right after
+// it. Reuses the buffer's storage from frame to frame.
+void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer);
+
+// Draws the buffer's lines with the world transform at identity, one call per run.
+void DrawLinkLines(const LinkLineBuffer& buffer, irr::video::IVideoDriver* driver);
+
+// Both of the above.
+void DrawUnitLinks(Node* unit, irr::video::IVideoDriver* driver, LinkLineBuffer& buffer);

@@ -2,11 +2,15 @@
 """Writes the sample organisation: sample/nodes.txt, sample/nodesD.txt and sample/logo.png, and the same
 organisation as one CSV file, sample/organisation.csv.
 
-The output depends only on this script: every random choice comes from one fixed seed.
+The output depends only on this script and its options: every random choice comes from one fixed seed.
+With --units N it writes an organisation of N units of the same four levels below the root instead, with
+more departments per division and teams per department as N grows, into --out (default sample/).
 """
 
+import argparse
 import csv
 import io
+import math
 import random
 import struct
 import zlib
@@ -94,8 +98,10 @@ def check_text(text, cyrillic_allowed=True):
             assert cyrillic_allowed and 0x400 <= ord(c) <= 0x44F and c.isalpha(), (text, c)
 
 
-def build_hierarchy(rng):
+def build_hierarchy(rng, unit_count=UNIT_COUNT):
     """Units as dicts with kind, name, cyrillic and parent index, root first, in breadth-first order."""
+    # Larger organisations widen the two middle levels alike, so squads stay a few per team.
+    widening = max(1, math.ceil(math.sqrt(unit_count / UNIT_COUNT)))
     units = [{"kind": "root", "name": "Varnok_Holding", "cyrillic": False, "parent": None}]
     serial = {"department": 0, "team": 0, "squad": 0}
 
@@ -107,7 +113,7 @@ def build_hierarchy(rng):
 
     departments = []
     for division, cyrillic, count in divisions:
-        for _ in range(count):
+        for _ in range(count * widening):
             serial["department"] += 1
             in_cyrillic = cyrillic or rng.random() < 0.15
             if in_cyrillic:
@@ -126,15 +132,15 @@ def build_hierarchy(rng):
 
     teams = []
     for department, cyrillic in departments:
-        for _ in range(rng.choice([1, 2, 3, 3, 4, 5, 5, 6, 7, 8, 9, 11])):
+        for _ in range(rng.choice([1, 2, 3, 3, 4, 5, 5, 6, 7, 8, 9, 11]) * widening):
             teams.append((add("team", team_name("team", cyrillic), cyrillic, department), cyrillic))
 
     # Squads fill the organisation up to its size, a few below each of the teams drawn.
-    while len(units) < UNIT_COUNT:
+    while len(units) < unit_count:
         team, cyrillic = rng.choice(teams)
-        for _ in range(min(rng.randint(1, 6), UNIT_COUNT - len(units))):
+        for _ in range(min(rng.randint(1, 6), unit_count - len(units))):
             add("squad", team_name("squad", cyrillic), cyrillic, team)
-    return units
+    return units[:unit_count]
 
 
 def head_name(rng, cyrillic):
@@ -153,8 +159,8 @@ def money(value):
     return f"{value:.2f}"
 
 
-def write_data(rng, units):
-    ids = [1] + rng.sample(range(1000, 100_000), len(units) - 1)
+def write_data(rng, units, folder):
+    ids = [1] + rng.sample(range(1000, max(100_000, 100 * len(units))), len(units) - 1)
     nodes_lines = []
     details = []
     csv_rows = []
@@ -184,12 +190,12 @@ def write_data(rng, units):
         details.append((ids[index], " ".join(fields)))
         csv_rows.append(csv_row(fields, parent_id))
 
-    assert len(set(ids)) == UNIT_COUNT and 0 not in ids
+    assert len(set(ids)) == len(units) and 0 not in ids
     assert sum(1 for line in nodes_lines if line.endswith(" 0")) == 1
-    (SAMPLE / "nodes.txt").write_text("\n".join(nodes_lines) + "\n", encoding="utf-8", newline="\n")
+    (folder / "nodes.txt").write_text("\n".join(nodes_lines) + "\n", encoding="utf-8", newline="\n")
     lines = [line for _, line in sorted(details)]
-    (SAMPLE / "nodesD.txt").write_text("\n".join(lines) + "\n", encoding="utf-8", newline="\n")
-    write_csv(csv_rows)
+    (folder / "nodesD.txt").write_text("\n".join(lines) + "\n", encoding="utf-8", newline="\n")
+    write_csv(csv_rows, folder)
 
 
 CSV_COLUMNS = ["id", "parent", "name", "head", "staff", "budget", "expenses", "income", "loss", "description",
@@ -204,13 +210,13 @@ def csv_row(fields, parent_id):
     return [identifier, str(parent_id), name.replace("_", " "), head.replace("_", " ")] + fields[3:]
 
 
-def write_csv(rows):
+def write_csv(rows, folder):
     """One row per unit in nodes.txt order, which is the order of the children in the tree."""
     text = io.StringIO()
     writer = csv.writer(text, lineterminator="\n")
     writer.writerow(CSV_COLUMNS)
     writer.writerows(rows)
-    (SAMPLE / "organisation.csv").write_text(text.getvalue(), encoding="utf-8", newline="\n")
+    (folder / "organisation.csv").write_text(text.getvalue(), encoding="utf-8", newline="\n")
 
 
 def write_png(path, width, height, rgba_rows):
@@ -223,7 +229,7 @@ def write_png(path, width, height, rgba_rows):
                      + chunk(b"IEND", b""))
 
 
-def write_logo():
+def write_logo(folder):
     """A small tree mark: one unit joined by lines to three below it, blue on transparent."""
     width, height = 200, 80
     blue = (31, 95, 191)
@@ -254,16 +260,22 @@ def write_logo():
             )
             row.extend(blue + (round(255 * covered / (samples * samples)),))
         rows.append(row)
-    write_png(SAMPLE / "logo.png", width, height, rows)
+    write_png(folder / "logo.png", width, height, rows)
 
 
 def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--units", type=int, default=UNIT_COUNT, help="units to generate (default 1000)")
+    parser.add_argument("--out", type=Path, default=SAMPLE, help="folder to write into (default sample/)")
+    args = parser.parse_args()
+    if args.units < 1 + len(DIVISIONS):
+        parser.error(f"--units must be at least {1 + len(DIVISIONS)}")
     rng = random.Random(SEED)
-    SAMPLE.mkdir(exist_ok=True)
-    units = build_hierarchy(rng)
-    assert len(units) == UNIT_COUNT
-    write_data(rng, units)
-    write_logo()
+    args.out.mkdir(parents=True, exist_ok=True)
+    units = build_hierarchy(rng, args.units)
+    assert len(units) == args.units
+    write_data(rng, units, args.out)
+    write_logo(args.out)
 
 
 if __name__ == "__main__":

@@ -32,7 +32,7 @@ class LinkLinesTest : public IrrlichtFixture {
     // What drawAll does to the spheres before the lines are drawn.
     void draw(Node* root) {
         smgr->getRootSceneNode()->OnAnimate(0);
-        DrawUnitLinks(root, driver);
+        DrawUnitLinks(root, driver, lines);
     }
 
     static void expectNoLine(const Node& unit) {
@@ -41,6 +41,7 @@ class LinkLinesTest : public IrrlichtFixture {
     }
 
     std::vector<std::unique_ptr<Node>> records;
+    LinkLineBuffer lines;
 };
 
 TEST_F(LinkLinesTest, EveryDescendantIsJoinedToItsParentsSphereCentre) {
@@ -125,4 +126,67 @@ TEST_F(LinkLinesTest, UnitUnderTwoParentsLeadsToTheLastOneThatAttachedIt) {
 
     EXPECT_EQ(shared->lineStart, vector3df(0.0f, -80.0f, 0.0f));
     EXPECT_EQ(shared->lineEnd, vector3df(40.0f, -30.0f, 0.0f));
+}
+
+TEST_F(LinkLinesTest, BufferHoldsTwoCornersPerLineInWalkOrderWithOneRunPerMaterialChange) {
+    Node* root = unitAt(1, {0.0f, 0.0f, 0.0f});
+    Node* a = unitAt(2, {-30.0f, -40.0f, 0.0f});
+    Node* a1 = unitAt(3, {-50.0f, -90.0f, 0.0f});
+    Node* b = unitAt(4, {30.0f, -40.0f, 0.0f});
+    Node* c = unitAt(5, {60.0f, -40.0f, 0.0f});
+    root->addChild(a);
+    a->addChild(a1);
+    root->addChild(b);
+    root->addChild(c);
+    a1->lineColor = irr::video::SColor(0xff00ff00);
+    b->lineMaterial.Thickness = 3.0f;
+
+    draw(root);
+
+    const std::vector<std::pair<vector3df, irr::u32>> corners = {
+        {a->lineStart, 0xff915050}, {root->lineStart, 0xff915050}, {a1->lineStart, 0xff00ff00},
+        {a->lineStart, 0xff00ff00}, {b->lineStart, 0xff915050},    {root->lineStart, 0xff915050},
+        {c->lineStart, 0xff915050}, {root->lineStart, 0xff915050}};
+    ASSERT_EQ(lines.Vertices.size(), corners.size());
+    for (size_t i = 0; i < corners.size(); ++i) {
+        EXPECT_EQ(lines.Vertices[i].Pos, corners[i].first) << "corner " << i;
+        EXPECT_EQ(lines.Vertices[i].Color.color, corners[i].second) << "corner " << i;
+    }
+    EXPECT_EQ(lines.Indices, (std::vector<irr::u32>{0, 1, 2, 3, 4, 5, 6, 7}));
+    ASSERT_EQ(lines.Runs.size(), 3u);
+    EXPECT_EQ(lines.Runs[0].FirstLine, 0u);
+    EXPECT_EQ(lines.Runs[0].LineCount, 2u);
+    EXPECT_EQ(lines.Runs[1].FirstLine, 2u);
+    EXPECT_EQ(lines.Runs[1].LineCount, 1u);
+    EXPECT_EQ(lines.Runs[1].Material.Thickness, 3.0f);
+    EXPECT_EQ(lines.Runs[2].FirstLine, 3u);
+    EXPECT_EQ(lines.Runs[2].LineCount, 1u);
+    EXPECT_FALSE(lines.Runs[0].Material.Lighting);
+
+    // The next frame starts afresh: one line fewer leaves no stale corner behind.
+    c->parent = nullptr;
+    draw(root);
+    EXPECT_EQ(lines.Vertices.size(), 6u);
+    EXPECT_EQ(lines.Runs.size(), 2u);
+}
+
+TEST_F(LinkLinesTest, ChainDeeperThanTheCallStackIsWalkedToItsEnd) {
+    constexpr int DEPTH = 300000;
+    Node* top = unitAt(1, {0.0f, 0.0f, 0.0f});
+    Node* above = top;
+    for (int id = 2; id < DEPTH; ++id) {
+        Node* next = unitWithoutSphere(id);
+        above->addChild(next);
+        above = next;
+    }
+    // Only the last link joins two spheres.
+    Node* last = unitAt(DEPTH, {0.0f, -10.0f, 0.0f});
+    Node* bottom = unitAt(DEPTH + 1, {0.0f, -20.0f, 0.0f});
+    above->addChild(last);
+    last->addChild(bottom);
+
+    draw(top);
+
+    ASSERT_EQ(lines.Vertices.size(), 2u);
+    EXPECT_EQ(bottom->lineEnd, vector3df(0.0f, -10.0f, 0.0f));
 }

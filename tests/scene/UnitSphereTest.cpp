@@ -14,25 +14,129 @@ using namespace irr;
 
 namespace {
 
-u32 trianglesOf(scene::ISceneManager* smgr, const SSphereLevel& level) {
-    scene::IMesh* mesh = smgr->getGeometryCreator()->createSphereMesh(10.0f, level.Segments, level.Rings);
+constexpr float PI_F = 3.14159265f;
+
+// Triangles of the mesh drawn for a sphere without shine, facing the eye.
+u32 trianglesFacing(u32 segments) {
+    scene::IMesh* mesh =
+        CreateFacingSphereMesh(10.0f, segments, SphereLatitudes(segments, 0, ESphereRim::Half));
     const u32 triangles = mesh->getMeshBuffer(0)->getIndexCount() / 3;
     mesh->drop();
     return triangles;
 }
 
+// Faces seen from outside wound one way and the other; flat faces count as neither.
+std::pair<int, int> windingOf(const scene::IMeshBuffer* buffer) {
+    const auto* vertices = static_cast<const video::S3DVertex*>(buffer->getVertices());
+    const u16* indices = buffer->getIndices();
+    int outwards = 0;
+    int inwards = 0;
+    for (u32 i = 0; i < buffer->getIndexCount(); i += 3) {
+        const core::vector3df& a = vertices[indices[i]].Pos;
+        const core::vector3df& b = vertices[indices[i + 1]].Pos;
+        const core::vector3df& c = vertices[indices[i + 2]].Pos;
+        const float facing = (b - a).crossProduct(c - a).dotProduct(a + b + c);
+        outwards += facing > 1e-3f ? 1 : 0;
+        inwards += facing < -1e-3f ? 1 : 0;
+    }
+    return {outwards, inwards};
+}
+
 } // namespace
 
-TEST(SphereLevel, ShineAsksForFinerMeshesOnlyOnSpheresLargeEnoughToShowIt) {
+TEST(SphereMesh, SegmentsFollowTheOutlineAndShineAsksForACapOnlyOnSpheresLargeEnoughToShowIt) {
     const struct {
         float pixels;
         float shine;
         u32 segments;
-    } cases[] = {{10.0f, 0.0f, 10}, {10.0f, 0.04f, 10}, {10.0f, 0.05f, 24}, {10.0f, 2.0f, 24},
-                 {7.0f, 2.0f, 8},   {1.0f, 2.0f, 4},    {150.0f, 2.0f, 40}, {300.0f, 2.0f, 50}};
+        u32 capRings;
+        ESphereRim rim;
+    } cases[] = {{1.0f, 2.0f, 4, 0, ESphereRim::Half},      {3.0f, 0.0f, 6, 0, ESphereRim::Half},
+                 {7.0f, 2.0f, 8, 0, ESphereRim::Half},      {8.0f, 2.0f, 8, 1, ESphereRim::Tilted},
+                 {12.0f, 0.0f, 10, 0, ESphereRim::Half},    {12.0f, 0.04f, 10, 0, ESphereRim::Half},
+                 {12.0f, 0.05f, 10, 2, ESphereRim::Tilted}, {25.0f, 2.0f, 16, 4, ESphereRim::Tilted},
+                 {150.0f, 0.0f, 32, 0, ESphereRim::Half},   {150.0f, 2.0f, 32, 8, ESphereRim::Tilted},
+                 {300.0f, 2.0f, 50, 8, ESphereRim::Tilted}};
     for (const auto& c : cases) {
-        EXPECT_EQ(SPHERE_LEVELS[SphereLevelFor(c.pixels, c.shine)].Segments, c.segments)
-            << c.pixels << " pixels, shine " << c.shine;
+        const SSphereMesh mesh = SphereMeshFor(c.pixels, c.shine);
+        EXPECT_EQ(SPHERE_LEVELS[mesh.Level].Segments, c.segments) << c.pixels << " pixels, shine " << c.shine;
+        EXPECT_EQ(mesh.CapRings, c.capRings) << c.pixels << " pixels, shine " << c.shine;
+        EXPECT_EQ(mesh.Rim, c.rim) << c.pixels << " pixels, shine " << c.shine;
+    }
+}
+
+TEST(SphereLatitudes, EvenCapThenStepsNoWiderThanASegmentToTheRim) {
+    const struct {
+        u32 segments;
+        u32 capRings;
+        ESphereRim rim;
+        float end;
+        size_t count;
+    } cases[] = {
+        {4, 0, ESphereRim::Half, PI_F / 2.0f, 2},            // the pole and the rim: a pyramid
+        {6, 0, ESphereRim::Half, PI_F / 2.0f, 3},            // two steps of 45 for segments of 60
+        {8, 1, ESphereRim::Tilted, PI_F * 2.0f / 3.0f, 5},   // 24, then 96 in three steps of 32
+        {12, 4, ESphereRim::Tilted, PI_F * 2.0f / 3.0f, 9},  // four of 6, then four of 24
+        {16, 2, ESphereRim::Whole, PI_F, 10},                // two of 12, then seven of 22.3
+        {50, 8, ESphereRim::Tilted, PI_F * 2.0f / 3.0f, 23}, // eight of 3, then fourteen of 6.9
+    };
+    for (const auto& c : cases) {
+        const std::vector<float> latitudes = SphereLatitudes(c.segments, c.capRings, c.rim);
+        ASSERT_EQ(latitudes.size(), c.count) << c.segments << " segments, " << c.capRings << " cap rings";
+        EXPECT_EQ(latitudes.front(), 0.0f);
+        EXPECT_NEAR(latitudes.back(), c.end, 1e-5f);
+        if (c.capRings > 0) {
+            EXPECT_NEAR(latitudes[c.capRings], SHINE_CAP, 1e-5f);
+        }
+        const float segment = 2.0f * PI_F / static_cast<float>(c.segments);
+        for (size_t i = 1; i < latitudes.size(); ++i) {
+            const float step = latitudes[i] - latitudes[i - 1];
+            const float expected = SHINE_CAP / static_cast<float>(c.capRings);
+            if (i <= c.capRings) {
+                EXPECT_NEAR(step, expected, 1e-5f) << c.segments << " segments, ring " << i;
+            } else {
+                EXPECT_GT(step, 0.0f) << c.segments << " segments, ring " << i;
+                EXPECT_LE(step, segment + 1e-5f) << c.segments << " segments, ring " << i;
+            }
+        }
+    }
+}
+
+// Every face looks outwards with the winding of Irrlicht's own sphere, and every corner lies on the sphere
+// with its normal pointing straight out; the mesh is open at its rim unless it reaches the far pole.
+TEST(FacingSphereMesh, WindsAndPointsAsIrrlichtsSphere) {
+    IrrlichtDevice* device = createDevice(video::EDT_NULL);
+    scene::IMesh* stock = device->getSceneManager()->getGeometryCreator()->createSphereMesh(10.0f, 16, 8);
+    // Irrlicht's sphere closes its poles with flat triangles, which face nowhere.
+    const auto [stockOut, stockIn] = windingOf(stock->getMeshBuffer(0));
+    ASSERT_TRUE(stockOut == 0 || stockIn == 0) << stockOut << " outwards, " << stockIn << " inwards";
+    stock->drop();
+    device->drop();
+
+    const struct {
+        u32 segments;
+        u32 capRings;
+        ESphereRim rim;
+    } cases[] = {{4, 0, ESphereRim::Half}, {12, 2, ESphereRim::Tilted}, {40, 8, ESphereRim::Whole}};
+    for (const auto& c : cases) {
+        const std::vector<float> latitudes = SphereLatitudes(c.segments, c.capRings, c.rim);
+        scene::IMesh* mesh = CreateFacingSphereMesh(10.0f, c.segments, latitudes);
+        const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(0);
+        const auto n = static_cast<u32>(latitudes.size());
+        const bool closed = c.rim == ESphereRim::Whole;
+        EXPECT_EQ(buffer->getVertexCount(), closed ? 2 + (n - 2) * c.segments : 1 + (n - 1) * c.segments);
+        EXPECT_EQ(buffer->getIndexCount() / 3,
+                  closed ? 2 * c.segments * (n - 2) : c.segments + 2 * c.segments * (n - 2));
+        const auto [out, in] = windingOf(buffer);
+        EXPECT_EQ(out + in, static_cast<int>(buffer->getIndexCount() / 3)) << "no flat triangles";
+        EXPECT_EQ(stockOut == 0 ? out : in, 0) << c.segments << " segments";
+        const auto* vertices = static_cast<const video::S3DVertex*>(buffer->getVertices());
+        for (u32 i = 0; i < buffer->getVertexCount(); ++i) {
+            EXPECT_NEAR(vertices[i].Pos.getLength(), 10.0f, 1e-4f);
+            EXPECT_TRUE(vertices[i].Normal.equals(vertices[i].Pos / 10.0f, 1e-5f));
+        }
+        EXPECT_TRUE(vertices[0].Normal.equals(core::vector3df(0.0f, 1.0f, 0.0f))) << "the pole is +Y";
+        mesh->drop();
     }
 }
 
@@ -147,21 +251,20 @@ TEST_F(UnitSphereCountTest, TessellationFollowsTheRadiusOnScreen) {
     const struct {
         float pixels; // radius on screen before the scale
         float scale;
-        SSphereLevel level;
-    } cases[] = {{1.0f, 1.0f, {4, 2}},     {3.0f, 1.0f, {6, 3}},    {3.0f, 0.5f, {4, 2}},
-                 {6.0f, 1.0f, {8, 4}},     {25.0f, 1.0f, {16, 8}},  {150.0f, 1.0f, {40, 20}},
-                 {250.0f, 1.0f, {50, 50}}, {200.0f, 0.5f, {32, 16}}};
+        u32 segments;
+    } cases[] = {{2.0f, 1.0f, 4},   {3.0f, 1.0f, 6},    {4.0f, 0.5f, 4},    {6.0f, 1.0f, 8},
+                 {25.0f, 1.0f, 16}, {150.0f, 1.0f, 32}, {300.0f, 1.0f, 50}, {200.0f, 0.5f, 32}};
     for (const auto& c : cases) {
         scene::ISceneNode* sphere = sphereAt(aheadFor(c.pixels));
         sphere->setScale(core::vector3df(c.scale));
-        EXPECT_EQ(trianglesDrawn(), trianglesOf(smgr, c.level))
-            << c.pixels << " pixels at scale " << c.scale << ": " << c.level.Segments << " segments expected";
+        EXPECT_EQ(trianglesDrawn(), trianglesFacing(c.segments))
+            << c.pixels << " pixels at scale " << c.scale << ": " << c.segments << " segments expected";
         sphere->remove();
     }
 }
 
 TEST_F(UnitSphereCountTest, OnlyVisibleSpheresInViewAreDrawnAndCopiesJoinThem) {
-    const u32 one = trianglesOf(smgr, {6, 3});
+    const u32 one = trianglesFacing(6);
     scene::ISceneNode* first = sphereAt(aheadFor(3.0f));
     scene::ISceneNode* second = sphereAt(aheadFor(3.0f) + core::vector3df(30.0f, 0.0f, 0.0f));
     scene::ISceneNode* behind = sphereAt(core::vector3df(0.0f, 0.0f, -1000.0f));
@@ -180,6 +283,72 @@ TEST_F(UnitSphereCountTest, OnlyVisibleSpheresInViewAreDrawnAndCopiesJoinThem) {
     beside->remove();
     second->setVisible(true);
     EXPECT_EQ(trianglesDrawn(), 2 * one);
+}
+
+TEST_F(UnitSphereCountTest, SpheresAreDrawnNearestFirstFromWhereverTheCameraStands) {
+    // Made in no order of distance; the camera looks along +Z through them.
+    const float depths[] = {400.0f, 100.0f, 900.0f, 250.0f, 600.0f};
+    std::vector<const scene::ISceneNode*> spheres;
+    for (const float depth : depths) {
+        spheres.push_back(sphereAt(core::vector3df(depth / 20.0f, 0.0f, depth)));
+    }
+    const auto* batch = static_cast<const CUnitSphereSceneNode*>(spheres.front())->Batch;
+    const auto order = [&] {
+        std::vector<float> drawn;
+        for (const CUnitSphereSceneNode* sphere : batch->drawOrder()) {
+            drawn.push_back(sphere->getPosition().Z);
+        }
+        return drawn;
+    };
+    trianglesDrawn();
+    EXPECT_EQ(order(), (std::vector<float>{100.0f, 250.0f, 400.0f, 600.0f, 900.0f}));
+
+    camera->setPosition(core::vector3df(0.0f, 0.0f, 1000.0f));
+    camera->setTarget(core::vector3df(0.0f, 0.0f, 0.0f));
+    trianglesDrawn();
+    EXPECT_EQ(order(), (std::vector<float>{900.0f, 600.0f, 400.0f, 250.0f, 100.0f}));
+}
+
+TEST_F(UnitSphereCountTest, SpheresUnderAPixelAreDrawnAsPoints) {
+    scene::ISceneNode* far = sphereAt(aheadFor(POINT_RADIUS * 0.9f));
+    EXPECT_EQ(trianglesDrawn(), 1u) << "one point";
+    sphereAt(aheadFor(POINT_RADIUS * 0.5f) + core::vector3df(100.0f, 0.0f, 0.0f));
+    EXPECT_EQ(trianglesDrawn(), 2u);
+    far->setScale(core::vector3df(2.0f));
+    const u32 grown = SPHERE_LEVELS[SphereMeshFor(POINT_RADIUS * 1.8f).Level].Segments;
+    EXPECT_EQ(trianglesDrawn(), 1u + trianglesFacing(grown)) << "grown past the point size";
+}
+
+TEST(PointSize, SquareOfTheDiscsAreaInHalfPixelsAtLeastOne) {
+    const struct {
+        float radius;
+        float side;
+    } cases[] = {{0.1f, 1.0f}, {0.56f, 1.0f}, {0.7f, 1.0f}, {0.75f, 1.5f}, {1.0f, 2.0f}, {1.4f, 2.5f}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PointSizeFor(c.radius), c.side) << c.radius << " pixels";
+    }
+}
+
+TEST_F(UnitSphereCountTest, AStillViewReusesEachSpheresLookUntilTheSphereOrTheCameraMoves) {
+    auto* near = static_cast<CUnitSphereSceneNode*>(sphereAt(aheadFor(30.0f)));
+    auto* other =
+        static_cast<CUnitSphereSceneNode*>(sphereAt(aheadFor(5.0f) + core::vector3df(50.0f, 0.0f, 0.0f)));
+    trianglesDrawn();
+    const u32 view = near->LookView;
+    const core::matrix4 turned = near->Look.Transformation;
+    const u32 triangles = trianglesDrawn();
+    EXPECT_EQ(near->LookView, view);
+    EXPECT_EQ(other->LookView, view);
+
+    other->setPosition(other->getPosition() + core::vector3df(0.0f, 20.0f, 0.0f));
+    EXPECT_EQ(trianglesDrawn(), triangles);
+    EXPECT_EQ(near->LookWorld, near->getAbsoluteTransformation());
+    EXPECT_EQ(other->LookWorld, other->getAbsoluteTransformation()) << "the moved sphere is looked at anew";
+
+    camera->setPosition(core::vector3df(40.0f, 0.0f, 0.0f));
+    trianglesDrawn();
+    EXPECT_NE(near->LookView, view);
+    EXPECT_NE(near->Look.Transformation, turned) << "the mesh turns to the eye that moved";
 }
 
 TEST_F(UnitSphereCountTest, BoxAndPickingAreThoseOfIrrlichtsSphere) {
