@@ -25,32 +25,31 @@ bool projectBox(const core::matrix4& viewProjection, const core::aabbox3df& box,
     f32 corner[4];
     viewProjection.transformVect(corner, box.MinEdge);
     const core::vector3df extent = box.MaxEdge - box.MinEdge;
-    // Clip coordinates grow linearly along each edge of the box: x, y and w per axis.
-    const f32 axes[3][3] = {{m[0] * extent.X, m[1] * extent.X, m[3] * extent.X},
-                            {m[4] * extent.Y, m[5] * extent.Y, m[7] * extent.Y},
-                            {m[8] * extent.Z, m[9] * extent.Z, m[11] * extent.Z}};
-    bounds = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
-    for (int which = 0; which < 8; ++which) {
-        f32 x = corner[0];
-        f32 y = corner[1];
-        f32 w = corner[3];
-        for (int axis = 0; axis < 3; ++axis) {
-            if (which & (1 << axis)) {
-                x += axes[axis][0];
-                y += axes[axis][1];
-                w += axes[axis][2];
+    // Clip coordinates grow linearly along each edge of the box: x, y and w, without and with each axis.
+    const f32 stepX[2][3] = {{0.0f, 0.0f, 0.0f}, {m[0] * extent.X, m[1] * extent.X, m[3] * extent.X}};
+    const f32 stepY[2][3] = {{0.0f, 0.0f, 0.0f}, {m[4] * extent.Y, m[5] * extent.Y, m[7] * extent.Y}};
+    const f32 stepZ[2][3] = {{0.0f, 0.0f, 0.0f}, {m[8] * extent.Z, m[9] * extent.Z, m[11] * extent.Z}};
+    f32 minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX, minW = FLT_MAX;
+    for (int a = 0; a < 2; ++a) {
+        for (int b = 0; b < 2; ++b) {
+            for (int c = 0; c < 2; ++c) {
+                const f32 w = corner[3] + stepX[a][2] + stepY[b][2] + stepZ[c][2];
+                const f32 reciprocal = 1.0f / w;
+                const f32 x = (corner[0] + stepX[a][0] + stepY[b][0] + stepZ[c][0]) * reciprocal;
+                const f32 y = (corner[1] + stepX[a][1] + stepY[b][1] + stepZ[c][1]) * reciprocal;
+                minW = std::min(minW, w);
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
             }
         }
-        if (!(w > 0.0f)) {
-            return false;
-        }
-        const float screenX = (x / w + 1.0f) * 0.5f * width;
-        const float screenY = (1.0f - y / w) * 0.5f * height;
-        bounds.left = std::min(bounds.left, screenX);
-        bounds.right = std::max(bounds.right, screenX);
-        bounds.top = std::min(bounds.top, screenY);
-        bounds.bottom = std::max(bounds.bottom, screenY);
     }
+    if (!(minW > 0.0f)) {
+        return false;
+    }
+    bounds = {(minX + 1.0f) * 0.5f * width, (1.0f - maxY) * 0.5f * height, (maxX + 1.0f) * 0.5f * width,
+              (1.0f - minY) * 0.5f * height};
     return std::isfinite(bounds.left) && std::isfinite(bounds.right) && std::isfinite(bounds.top) &&
            std::isfinite(bounds.bottom);
 }
@@ -61,18 +60,18 @@ int cellOf(float coordinate, int cells) {
     return static_cast<int>(std::clamp(cell, 0.0f, static_cast<float>(cells - 1)));
 }
 
-bool sameView(const ScreenIndex& index, scene::ICameraSceneNode* camera, const core::recti& viewport,
-              uint32_t rootChildren) {
+bool sameView(const ScreenIndex& index, scene::ICameraSceneNode* camera, const core::recti& viewport) {
     const scene::SViewFrustum* frustum = camera->getViewFrustum();
     return index.built && index.camera == camera && index.viewport == viewport &&
-           index.rootChildren == rootChildren && index.view == frustum->getTransform(video::ETS_VIEW) &&
+           index.view == frustum->getTransform(video::ETS_VIEW) &&
            index.projection == frustum->getTransform(video::ETS_PROJECTION);
 }
 
 void listNodes(ScreenIndex& index, scene::ISceneNode* root) {
     index.nodes.clear();
     // Children are pushed in reverse so that they come off the stack in order.
-    std::vector<IndexedNode> pending;
+    std::vector<IndexedNode>& pending = index.pending;
+    pending.clear();
     const auto pushChildren = [&](scene::ISceneNode* parent, int32_t parentPosition) {
         const core::list<scene::ISceneNode*>& children = parent->getChildren();
         for (auto child = children.getLast(); child != children.end(); --child) {
@@ -86,6 +85,12 @@ void listNodes(ScreenIndex& index, scene::ISceneNode* root) {
         index.nodes.push_back(next);
         pushChildren(next.node, static_cast<int32_t>(index.nodes.size() - 1));
     }
+    index.worldBoxes.resize(index.nodes.size());
+    for (size_t i = 0; i < index.nodes.size(); ++i) {
+        scene::ISceneNode* node = index.nodes[i].node;
+        index.worldBoxes[i] = node->getBoundingBox();
+        node->getAbsoluteTransformation().transformBoxEx(index.worldBoxes[i]);
+    }
 }
 
 void buildCells(ScreenIndex& index) {
@@ -97,16 +102,14 @@ void buildCells(ScreenIndex& index) {
     viewProjection *= index.view;
 
     // The cells each node covers: left, top, right, bottom; -1 on the left for an unbounded node.
-    std::vector<int> covered(index.nodes.size() * 4);
+    std::vector<int>& covered = index.coveredCells;
+    covered.resize(index.nodes.size() * 4);
     std::vector<uint32_t> counts(static_cast<size_t>(index.columns) * index.rows + 1, 0);
     index.unbounded.clear();
     for (size_t i = 0; i < index.nodes.size(); ++i) {
-        scene::ISceneNode* node = index.nodes[i].node;
-        core::aabbox3df box = node->getBoundingBox();
-        node->getAbsoluteTransformation().transformBoxEx(box);
         ScreenBounds bounds;
         int* cells = &covered[i * 4];
-        if (!projectBox(viewProjection, box, width, height, bounds)) {
+        if (!projectBox(viewProjection, index.worldBoxes[i], width, height, bounds)) {
             cells[0] = -1;
             index.unbounded.push_back(static_cast<uint32_t>(i));
             continue;
@@ -247,10 +250,17 @@ bool testNode(scene::ISceneNode* node, const core::vector3df& rayVector, core::l
 } // namespace
 
 void refreshScreenIndex(ScreenIndex& index, scene::ISceneManager* smgr) {
+    const uint32_t rootChildren = smgr->getRootSceneNode()->getChildren().size();
+    if (!index.listed || index.rootChildren != rootChildren) {
+        listNodes(index, smgr->getRootSceneNode());
+        index.rootChildren = rootChildren;
+        index.listed = true;
+        index.built = false;
+        index.rootCentres.clear();
+    }
     scene::ICameraSceneNode* camera = smgr->getActiveCamera();
     const core::recti viewport = smgr->getVideoDriver()->getViewPort();
-    const uint32_t rootChildren = smgr->getRootSceneNode()->getChildren().size();
-    if (camera == nullptr || sameView(index, camera, viewport, rootChildren)) {
+    if (camera == nullptr || sameView(index, camera, viewport)) {
         return;
     }
     const scene::SViewFrustum* frustum = camera->getViewFrustum();
@@ -258,8 +268,6 @@ void refreshScreenIndex(ScreenIndex& index, scene::ISceneManager* smgr) {
     index.view = frustum->getTransform(video::ETS_VIEW);
     index.projection = frustum->getTransform(video::ETS_PROJECTION);
     index.viewport = viewport;
-    index.rootChildren = rootChildren;
-    listNodes(index, smgr->getRootSceneNode());
     buildCells(index);
     index.rootCentres.clear();
     index.built = true;

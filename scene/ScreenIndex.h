@@ -32,16 +32,20 @@ struct ProjectedCentre {
 };
 
 struct ScreenIndex {
-    // The view the index was made for: camera, its matrices, the viewport and how many nodes hang under
-    // the scene root. The layout places the nodes once, so a still camera means still screen positions.
+    // The scene the index lists: how many nodes hang under the scene root. The layout places the nodes
+    // once, so their boxes in the world are taken once; a node moved later needs a fresh index.
+    uint32_t rootChildren = 0;
+    bool listed = false;
+    // The view the cells were made for: camera, its matrices and the viewport.
     irr::scene::ICameraSceneNode* camera = nullptr;
     irr::core::matrix4 view;
     irr::core::matrix4 projection;
     irr::core::recti viewport;
-    uint32_t rootChildren = 0;
     bool built = false;
 
     std::vector<IndexedNode> nodes;
+    // Each node's bounding box in world space, in the order of nodes.
+    std::vector<irr::core::aabbox3df> worldBoxes;
     // Nodes reaching behind the camera, whose boxes have no bounded place on the screen: always tested.
     std::vector<uint32_t> unbounded;
     // Square cells over the viewport, row by row; the cells of the border also hold what lies beyond it.
@@ -51,13 +55,18 @@ struct ScreenIndex {
     std::vector<uint32_t> cellStart;
     std::vector<uint32_t> cellNodes;
     std::vector<ProjectedCentre> rootCentres;
+
+    // Working space of the remaking, kept so that a moving camera does not make the system hand out fresh
+    // memory every frame: the nodes still to list, and the cells each node covers.
+    std::vector<IndexedNode> pending;
+    std::vector<int> coveredCells;
 };
 
 // Size of a cell in pixels.
 constexpr int SCREEN_CELL_SIZE = 32;
 
-// Remakes the index when the active camera, its view or the viewport changed since it was made, or when
-// nodes were added under the scene root.
+// Lists the scene's nodes anew when nodes were added under the scene root, and remakes the cells when the
+// active camera, its view or the viewport changed since they were made.
 void refreshScreenIndex(ScreenIndex& index, irr::scene::ISceneManager* smgr);
 
 // The node under the window pixel, as ISceneCollisionManager::getSceneNodeFromScreenCoordinatesBB finds it
