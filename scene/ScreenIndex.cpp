@@ -69,27 +69,28 @@ bool sameView(const ScreenIndex& index, scene::ICameraSceneNode* camera, const c
 
 void listNodes(ScreenIndex& index, scene::ISceneNode* root) {
     index.nodes.clear();
-    // Children are pushed in reverse so that they come off the stack in order.
+    index.worldBoxes.clear();
+    // At least one entry per child of the root; asked for at once rather than grown step by step.
+    index.nodes.reserve(root->getChildren().size());
+    index.worldBoxes.reserve(root->getChildren().size());
+    // The subtree of each child of the root in turn; children are pushed in reverse so that they come off
+    // the stack in order.
     std::vector<IndexedNode>& pending = index.pending;
-    pending.clear();
-    const auto pushChildren = [&](scene::ISceneNode* parent, int32_t parentPosition) {
-        const core::list<scene::ISceneNode*>& children = parent->getChildren();
-        for (auto child = children.getLast(); child != children.end(); --child) {
-            pending.push_back({*child, parentPosition});
+    for (scene::ISceneNode* top : root->getChildren()) {
+        pending.push_back({top, -1});
+        while (!pending.empty()) {
+            const IndexedNode next = pending.back();
+            pending.pop_back();
+            const auto position = static_cast<int32_t>(index.nodes.size());
+            index.nodes.push_back(next);
+            core::aabbox3df box = next.node->getBoundingBox();
+            next.node->getAbsoluteTransformation().transformBoxEx(box);
+            index.worldBoxes.push_back(box);
+            const core::list<scene::ISceneNode*>& children = next.node->getChildren();
+            for (auto child = children.getLast(); child != children.end(); --child) {
+                pending.push_back({*child, position});
+            }
         }
-    };
-    pushChildren(root, -1);
-    while (!pending.empty()) {
-        const IndexedNode next = pending.back();
-        pending.pop_back();
-        index.nodes.push_back(next);
-        pushChildren(next.node, static_cast<int32_t>(index.nodes.size() - 1));
-    }
-    index.worldBoxes.resize(index.nodes.size());
-    for (size_t i = 0; i < index.nodes.size(); ++i) {
-        scene::ISceneNode* node = index.nodes[i].node;
-        index.worldBoxes[i] = node->getBoundingBox();
-        node->getAbsoluteTransformation().transformBoxEx(index.worldBoxes[i]);
     }
 }
 
