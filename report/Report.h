@@ -30,7 +30,7 @@ struct ReportResult {
     std::string logoProblem;
 };
 
-// Writes the whole report at once. Writes the report beside the previous one and replaces it only when
+// Writes the whole report in one call, beside the previous one, and replaces the previous one only when
 // complete, so a failed export leaves the previous report as it was. A logo that cannot be used leaves the
 // pages without it. Never throws: a failure comes back in the result. A missing font fails the export: no
 // page is drawn in a font that cannot show its text.
