@@ -14,6 +14,7 @@
 #include <irrlicht.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -27,6 +28,8 @@ namespace {
 
 // How long the outcome of an export or a picture stays under the action buttons.
 constexpr double STATUS_SECONDS = 6.0;
+// How long a frame may spend on report pages; at least one page is written each frame.
+constexpr std::chrono::milliseconds REPORT_FRAME_BUDGET{30};
 
 // The frame drawn so far, GUI included, from the back buffer. Irrlicht's own screenshot reads the front
 // buffer, which holds the previous frame and, on software renderers under X, may hold nothing at all.
@@ -217,6 +220,7 @@ void Application::runFrame() {
     SceneMouse scene = sceneMouse();
     applyPickRequests(handleSceneMouse(scene, input), targets);
     handleKeys();
+    continueReport();
     frame.cameraPosition = updateSceneEveryFrame(scene, input);
     toggleLabelsOnKey(unitNames);
     drawUnitNames(input);
@@ -300,22 +304,37 @@ void Application::carryOut(ActionButton button) {
     case ActionButton::Filter:
         filterPanel.open = !filterPanel.open;
         break;
-    case ActionButton::ExportReports: {
-        const ReportResult result = exportReport(selection);
-        actionStatus.text = reportStatusText(result);
-        actionStatus.failed = !result.written;
-        actionStatus.shownUntil = ImGui::GetTime() + STATUS_SECONDS;
-        if (!result.written) {
-            std::fprintf(stderr, "%s\n", actionStatus.text.c_str());
+    case ActionButton::ExportReports:
+        if (!reportExport) {
+            reportExport = std::make_unique<ReportExport>(selection);
         }
         break;
-    }
     case ActionButton::ReturnCamera:
         ReturnCamera(orbit, organisation->tree);
         break;
     case ActionButton::None:
         break;
     }
+}
+
+void Application::continueReport() {
+    if (!reportExport) {
+        return;
+    }
+    reportExport->writeUntil(std::chrono::steady_clock::now() + REPORT_FRAME_BUDGET);
+    actionStatus.shownUntil = ImGui::GetTime() + STATUS_SECONDS;
+    if (!reportExport->finished()) {
+        actionStatus.text = reportExport->progressText();
+        actionStatus.failed = false;
+        return;
+    }
+    const ReportResult& result = reportExport->result();
+    actionStatus.text = reportStatusText(result);
+    actionStatus.failed = !result.written;
+    if (!result.written) {
+        std::fprintf(stderr, "%s\n", actionStatus.text.c_str());
+    }
+    reportExport.reset();
 }
 
 void Application::handleKeys() {
@@ -365,6 +384,7 @@ void Application::updateCaption() {
 }
 
 void Application::shutDown() {
+    reportExport.reset();
     gui->shutdown();
     gui->drop();
     gui = nullptr;

@@ -14,6 +14,7 @@
 #include "panels/UnitDataWindow.h"
 #include "panels/UnitNames.h"
 #include "panels/WelcomeWindow.h"
+#include "report/Report.h"
 #include "scene/ColourTextures.h"
 #include "scene/Layout.h"
 #include "scene/LinkLines.h"
@@ -94,6 +95,8 @@ class Application {
     // handling, so both show this frame's hover and this frame's windows.
     void drawUnitNames(const PointerInput& input);
     void carryOut(ActionButton button);
+    // Writes the next pages of a running export and shows how far it got or how it ended.
+    void continueReport();
     void handleKeys();
     void takePicture();
 
@@ -122,6 +125,8 @@ class Application {
     FilterPanel filterPanel;
     KeysPanel keysPanel;
     ActionStatus actionStatus;
+    // The export under way; a second press while it runs does nothing.
+    std::unique_ptr<ReportExport> reportExport;
     UnitNamesView unitNames;
     // F12 was pressed; the picture is taken once the GUI is drawn.
     bool pictureRequested = false;

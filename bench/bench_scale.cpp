@@ -39,6 +39,8 @@ constexpr double START_GOAL_10K_MS = 1000.0;
 constexpr double START_GOAL_100K_MS = 3000.0;
 constexpr double FRAME_GOAL_MS = 100.0;
 constexpr int REPORT_PAGES = 10000;
+// What the frame loop gives the report each frame.
+constexpr std::chrono::milliseconds REPORT_FRAME_BUDGET{30};
 
 template <typename Step> double millis(Step&& step) {
     const auto start = std::chrono::steady_clock::now();
@@ -189,6 +191,13 @@ class ScaleBench {
     void actions(std::vector<Result>& results) {
         SceneMouse scene = sceneMouse();
         const std::vector<core::position2di> points = probes();
+        // The first hover lists the scene's boxes for the screen index, the first after the camera moved
+        // places them in screen cells anew; the rest only look the index up.
+        results.push_back(
+            {"hover, first of all", millis([&] { UpdateHover(scene, at(points.back())); }), FRAME_GOAL_MS});
+        pointer.screenIndex.built = false;
+        results.push_back({"hover, first after the camera moved",
+                           millis([&] { UpdateHover(scene, at(points.back())); }), FRAME_GOAL_MS});
         results.push_back({"hover",
                            worst(points, [&](const core::position2di& p) { UpdateHover(scene, at(p)); }),
                            FRAME_GOAL_MS});
@@ -316,9 +325,27 @@ class ScaleBench {
             return;
         }
         ReportResult written;
-        results.push_back({"report of 10,000 pages", millis([&] { written = exportReport(pages, *files); }),
-                           FRAME_GOAL_MS});
+        results.push_back({"report of 10,000 pages in one go",
+                           millis([&] { written = exportReport(pages, *files); }), FRAME_GOAL_MS});
         std::printf("  (%s)\n", reportStatusText(written).c_str());
+
+        // As the frame loop writes it: pages within a budget per frame, then the save in a frame of its own
+        // when the last pages used up their frame.
+        ReportExport stepped(pages, *files);
+        double slowestPages = 0.0;
+        double lastFrame = 0.0;
+        int frames = 0;
+        bool finished = false;
+        while (!finished) {
+            slowestPages = std::max(slowestPages, lastFrame);
+            lastFrame = millis([&] {
+                finished = stepped.writeUntil(std::chrono::steady_clock::now() + REPORT_FRAME_BUDGET);
+            });
+            ++frames;
+        }
+        results.push_back({"report of 10,000 pages, slowest frame of pages", slowestPages, FRAME_GOAL_MS});
+        results.push_back({"report of 10,000 pages, frame of the save", lastFrame, FRAME_GOAL_MS});
+        std::printf("  (%d frames; %s)\n", frames, reportStatusText(stepped.result()).c_str());
         std::filesystem::remove_all(files->report.parent_path());
     }
 

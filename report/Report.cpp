@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -155,25 +156,6 @@ class TemporaryReport {
     bool renamed = false;
 };
 
-void writeReport(const Selection& selection, const ReportFiles& files, ReportResult& result) {
-    PdfDocument document;
-    document.setTitle("Varnok report");
-    document.setCreator("Varnok " VARNOK_VERSION);
-    document.setCreationDate(std::time(nullptr));
-    ReportWriter writer(document, files.font, static_cast<int>(selection.count()));
-    result.logoProblem = writer.loadLogo(files.logo);
-    if (selection.empty()) {
-        writer.writeBlankPage();
-    }
-    for (const Node* unit : selection) {
-        writer.writeUnitPage(*unit);
-    }
-    TemporaryReport temporary(files.report);
-    document.save(temporary.fileDescriptor(), files.report.string());
-    temporary.replace(files.report);
-    result.pageCount = document.pageCount();
-}
-
 std::string hexCode(unsigned long code) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%04lX", code);
@@ -182,23 +164,86 @@ std::string hexCode(unsigned long code) {
 
 } // namespace
 
-ReportResult exportReport(const Selection& selection, const ReportFiles& files) {
-    ReportResult result;
-    result.reportName = files.report.string();
+struct ReportExport::Document {
+    PdfDocument pdf;
+    std::optional<ReportWriter> writer;
+};
+
+ReportExport::ReportExport(const Selection& selection, const ReportFiles& files)
+    : units(selection.begin(), selection.end()), files(files) {
+    outcome.reportName = files.report.string();
+}
+
+ReportExport::~ReportExport() = default;
+
+bool ReportExport::writeUntil(std::chrono::steady_clock::time_point deadline) {
+    if (done) {
+        return true;
+    }
     try {
-        writeReport(selection, files, result);
-        result.written = true;
-    } catch (const PdfError& error) {
-        result.message = error.what();
-        result.errorCode = error.code();
-        result.errorDetail = error.detail();
+        if (!document) {
+            begin();
+        }
+        const size_t pageTotal = std::max<size_t>(units.size(), 1);
+        do {
+            if (pagesWritten < pageTotal) {
+                if (units.empty()) {
+                    document->writer->writeBlankPage();
+                } else {
+                    document->writer->writeUnitPage(*units[pagesWritten]);
+                }
+                ++pagesWritten;
+            } else {
+                finish();
+            }
+        } while (!done && std::chrono::steady_clock::now() < deadline);
     } catch (const std::exception& error) {
-        result.message = error.what();
+        fail(error);
     }
-    if (!result.written) {
-        result.logoProblem.clear();
+    return done;
+}
+
+void ReportExport::begin() {
+    document = std::make_unique<Document>();
+    PdfDocument& pdf = document->pdf;
+    pdf.setTitle("Varnok report");
+    pdf.setCreator("Varnok " VARNOK_VERSION);
+    pdf.setCreationDate(std::time(nullptr));
+    document->writer.emplace(pdf, files.font, static_cast<int>(units.size()));
+    outcome.logoProblem = document->writer->loadLogo(files.logo);
+}
+
+void ReportExport::finish() {
+    TemporaryReport temporary(files.report);
+    document->pdf.save(temporary.fileDescriptor(), files.report.string());
+    temporary.replace(files.report);
+    outcome.pageCount = document->pdf.pageCount();
+    outcome.written = true;
+    document.reset();
+    done = true;
+}
+
+void ReportExport::fail(const std::exception& error) {
+    outcome.message = error.what();
+    if (const auto* pdfError = dynamic_cast<const PdfError*>(&error)) {
+        outcome.errorCode = pdfError->code();
+        outcome.errorDetail = pdfError->detail();
     }
-    return result;
+    outcome.logoProblem.clear();
+    document.reset();
+    done = true;
+}
+
+std::string ReportExport::progressText() const {
+    return "Writing report... " + std::to_string(pagesWritten) + " of " +
+           std::to_string(std::max<size_t>(units.size(), 1)) + " pages";
+}
+
+ReportResult exportReport(const Selection& selection, const ReportFiles& files) {
+    ReportExport report(selection, files);
+    while (!report.writeUntil(std::chrono::steady_clock::time_point::max())) {
+    }
+    return report.result();
 }
 
 std::string reportStatusText(const ReportResult& result) {

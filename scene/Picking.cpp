@@ -37,8 +37,7 @@ std::unordered_map<const scene::ISceneNode*, Node*> unitsBySphere(const UnitTree
 } // namespace
 
 scene::ISceneNode* pickSphere(const SceneMouse& scene, const core::position2di& cursor) {
-    return scene.smgr->getSceneCollisionManager()->getSceneNodeFromScreenCoordinatesBB(cursor, 0, true,
-                                                                                       nullptr);
+    return pickNode(scene.pointer->screenIndex, scene.smgr, cursor);
 }
 
 core::recti spannedRectangle(const core::position2di& a, const core::position2di& b) {
@@ -128,15 +127,9 @@ void releaseLeft(SceneMouse& scene, const PointerInput& input) {
     // The layout adds every sphere directly under the scene root, so the root's children list them in
     // creation order; the other children (camera, origin marker, grid) are no unit's sphere.
     const auto units = unitsBySphere(*scene.tree);
-    scene::ISceneCollisionManager* collisions = scene.smgr->getSceneCollisionManager();
-    for (scene::ISceneNode* child : scene.smgr->getRootSceneNode()->getChildren()) {
-        const auto found = units.find(child);
-        if (found == units.end()) {
-            continue;
-        }
-        const core::position2di projected =
-            collisions->getScreenCoordinatesFrom3DPosition(child->getPosition(), nullptr, false);
-        if (insideRectangle(pointer.DragRectangle, projected)) {
+    for (const ProjectedCentre& centre : projectedRootChildren(pointer.screenIndex, scene.smgr)) {
+        const auto found = units.find(centre.node);
+        if (found != units.end() && insideRectangle(pointer.DragRectangle, centre.pixel)) {
             AddToSelection(*scene.selection, found->second, *scene.textures);
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/ScreenIndex.h"
+
 #include <position2d.h>
 #include <rect.h>
 #include <vector3d.h>
@@ -57,6 +59,8 @@ struct PointerState {
     bool dragging = false;
     // The unit "Unit Data" shows.
     Node* CurrentUnit = nullptr;
+    // Where the spheres are on the screen while the camera stands still.
+    ScreenIndex screenIndex;
 };
 
 // What the mouse asks of the windows. The frame loop applies it right after the scene mouse handling.

@@ -17,10 +17,12 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <set>
 
 namespace {
@@ -693,6 +695,96 @@ TEST_F(ReportTest, ReportGetsThePermissionsOfANewFile) {
     const auto permissions = std::filesystem::status(files.report).permissions();
     using std::filesystem::perms;
     EXPECT_EQ(permissions, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+}
+
+// A deadline already passed: each call writes one page, or saves once every page is written.
+const auto PASSED_DEADLINE = std::chrono::steady_clock::time_point::min();
+
+// The file without its creation date, the one part that depends on when it was written.
+std::string withoutCreationDate(const std::string& bytes) {
+    return std::regex_replace(bytes, std::regex(R"(/CreationDate \(D:[^)]*\))"), "");
+}
+
+class ReportExportTest : public ReportTest {
+  protected:
+    void selectUnits(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            selection.append(&records.add(unitNamed(name)));
+        }
+    }
+};
+
+TEST_F(ReportExportTest, OnePageAFrameThenTheSaveWritesWhatOneExportWrites) {
+    selectUnits({"Alpha", "Beta", "Gamma"});
+    exportSelection();
+    const std::string oneShot = fileBytes(files.report);
+    std::filesystem::remove(files.report);
+
+    ReportExport report(selection, files);
+    std::vector<std::string> progress;
+    while (!report.writeUntil(PASSED_DEADLINE)) {
+        progress.push_back(report.progressText());
+        EXPECT_FALSE(std::filesystem::exists(files.report)) << "nothing is written before the save";
+    }
+    EXPECT_EQ(progress,
+              (std::vector<std::string>{"Writing report... 1 of 3 pages", "Writing report... 2 of 3 pages",
+                                        "Writing report... 3 of 3 pages"}));
+    EXPECT_EQ(reportStatusText(report.result()), "Report written: " + files.report.string() + " (3 pages)");
+    EXPECT_EQ(withoutCreationDate(fileBytes(files.report)), withoutCreationDate(oneShot));
+    EXPECT_TRUE(report.writeUntil(PASSED_DEADLINE)) << "a finished export stays finished";
+}
+
+TEST_F(ReportExportTest, EmptySelectionTakesOneFrameForItsBlankPageAndOneForTheSave) {
+    ReportExport report(selection, files);
+    EXPECT_FALSE(report.writeUntil(PASSED_DEADLINE));
+    EXPECT_EQ(report.progressText(), "Writing report... 1 of 1 pages");
+    EXPECT_TRUE(report.writeUntil(PASSED_DEADLINE));
+    EXPECT_EQ(report.result().pageCount, 1);
+    EXPECT_EQ(pdfPageSizes(files.report).size(), 1u);
+}
+
+TEST_F(ReportExportTest, SelectionChangedDuringTheExportDoesNotReachTheReport) {
+    selectUnits({"Alpha", "Beta"});
+    ReportExport report(selection, files);
+    report.writeUntil(PASSED_DEADLINE);
+    selection.clear();
+    selectUnits({"Intruder"});
+    while (!report.writeUntil(PASSED_DEADLINE)) {
+    }
+    EXPECT_EQ(pageTitles(), (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
+TEST_F(ReportExportTest, ExportDroppedHalfWayLeavesNoFileAndThePreviousReport) {
+    selectUnits({"Previous"});
+    exportSelection();
+    selection.clear();
+    selectUnits({"Alpha", "Beta", "Gamma"});
+    {
+        ReportExport report(selection, files);
+        report.writeUntil(PASSED_DEADLINE);
+        report.writeUntil(PASSED_DEADLINE);
+    }
+    EXPECT_EQ(pageTitles(), std::vector<std::string>{"Previous"});
+    EXPECT_EQ(fileNames(folder.path), (std::set<std::string>{"logo.png", "report.pdf"}));
+}
+
+TEST_F(ReportExportTest, FailedSaveEndsTheExportWithTheFailure) {
+    selectUnits({"Alpha"});
+    std::filesystem::create_directory(files.report);
+    ReportExport report(selection, files);
+    while (!report.writeUntil(PASSED_DEADLINE)) {
+    }
+    EXPECT_FALSE(report.result().written);
+    EXPECT_EQ(reportStatusText(report.result()).rfind("Report failed: cannot replace ", 0), 0u)
+        << reportStatusText(report.result());
+    EXPECT_EQ(fileNames(folder.path), (std::set<std::string>{"logo.png", "report.pdf"}));
+}
+
+TEST_F(ReportExportTest, TimeLeftInTheFrameGoesToFurtherPagesAndTheSave) {
+    selectUnits({"Alpha", "Beta", "Gamma"});
+    ReportExport report(selection, files);
+    EXPECT_TRUE(report.writeUntil(std::chrono::steady_clock::now() + std::chrono::hours(1)));
+    EXPECT_EQ(pageTitles(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
 }
 
 } // namespace
