@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the three data-file readers, the search suggestions' scan and the report's text path with libFuzzer,
-# one after the other, for the given number of seconds each (default 60), and fails when any finds a crash,
-# a broken property, a leak or a hang.
+# as many at once as the machine has cores, for the given number of seconds each (default 60), and fails when
+# any finds a crash, a broken property, a leak or a hang.
 #
 #   fuzz/run.sh [seconds] [more libFuzzer options, e.g. -runs=10000000]
 #
@@ -26,25 +26,41 @@ declare -A max_len=([nodes]=8192 [details]=4096 [csv]=8192 [search]=1048576 [rep
 declare -A timeout=([nodes]=10 [details]=10 [csv]=10 [search]=2 [report_text]=1)
 # Long inputs from the start rather than after a slow growth from short ones.
 declare -A length_control=([nodes]=100 [details]=100 [csv]=100 [search]=100 [report_text]=0)
-failed=0
-for reader in nodes details csv search report_text; do
-    corpus=$build/corpus/$reader
-    artifacts=$build/artifacts/$reader
-    log=$build/fuzz-$reader.log
+fuzz_one() {
+    local reader=$1
+    shift
+    local corpus=$build/corpus/$reader artifacts=$build/artifacts/$reader log=$build/fuzz-$reader.log status=0
     rm -rf "$artifacts"
     mkdir -p "$corpus" "$artifacts"
-    status=0
     # Without allocation stacks in AddressSanitizer's reports each run is about half again as quick; replaying
     # a saved input (above) shows them.
     ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0} "$build/fuzz/fuzz_$reader" -max_total_time="$seconds" \
         -timeout="${timeout[$reader]}" -len_control="${length_control[$reader]}" -rss_limit_mb=2048 \
         -max_len="${max_len[$reader]}" -dict="$root/fuzz/$reader.dict" -print_final_stats=1 \
         -artifact_prefix="$artifacts/" "$@" "$corpus" "$root/fuzz/corpus/$reader" >"$log" 2>&1 || status=$?
+    echo "$status" >"$log.status"
+}
+
+readers=(nodes details csv search report_text)
+jobs=$(nproc)
+for reader in "${readers[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+        wait -n || true
+    done
+    fuzz_one "$reader" "$@" &
+done
+wait
+
+failed=0
+for reader in "${readers[@]}"; do
+    artifacts=$build/artifacts/$reader
+    log=$build/fuzz-$reader.log
+    status=$(cat "$log.status" 2>/dev/null || echo "?")
     runs=$(awk '/stat::number_of_executed_units:/ { print $2 }' "$log")
     rate=$(awk '/stat::average_exec_per_sec:/ { print $2 }' "$log")
     found=$(find "$artifacts" -type f | wc -l)
     echo "fuzz_$reader: ${runs:-?} executions (${rate:-?}/s), $found failing inputs, exit code $status"
-    if [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
+    if [ "$status" != 0 ] || [ "$found" -ne 0 ]; then
         failed=1
         grep -E "ERROR|property broken|SUMMARY|Test unit written" "$log" | head -n 20 >&2 || true
         echo "full output: $log" >&2
