@@ -16,6 +16,25 @@ run_without_window() {
     ERR=$(cat "$WORK/err")
 }
 
+# Starts the viewer from $WORK/here on what $1 names (a path relative to it), checks that the caption ends
+# with $2 and that standard error says nothing with $3 in it, opens "Unit Data" on the root and takes a
+# screenshot into $4 once the camera is still.
+open_and_show_root() {
+    VIEWER_DIR=$WORK/here start_viewer "$1"
+    wait_for_frames
+    caption=$(xdotool getwindowname "$WINDOW")
+    grep -q "^Varnok Engine \[.*\] fps: [0-9-]* - $2\$" <<<"$caption" || fail "the caption is \"$caption\""
+    ! grep -q "$3" "$WORK/stderr" || fail "$1 was not read cleanly: $(viewer_said)"
+    dismiss_welcome
+    xdotool mousemove --window "$WINDOW" 700 450
+    # Down opens "Unit Data" on the root: there is an organisation.
+    xdotool key Down
+    sleep 0.5
+    [ "$(pixel 100 66)" != "0,0,15" ] || fail "Down opened no unit: the organisation of $1 was not shown"
+    wait_camera_still
+    screenshot "$4"
+}
+
 run_without_window --help
 [ "$STATUS" = 0 ] && [ -z "$ERR" ] || fail "--help exited with $STATUS and said: $ERR"
 grep -qF "usage: varnok [--max-units N] [FOLDER | FILE.csv]" <<<"$OUT" || fail "--help printed: $OUT"
@@ -33,19 +52,7 @@ for refused in "--fast" "$WORK/nowhere" "$WORK/nowhere.csv" "$WORK/units.txt" "$
 done
 
 cp "$SOURCE_DIR"/tests/e2e/data/small/nodes*.txt "$WORK/org/"
-VIEWER_DIR=$WORK/here start_viewer ../org
-wait_for_frames
-caption=$(xdotool getwindowname "$WINDOW")
-grep -q "^Varnok Engine \[.*\] fps: [0-9-]* - org$" <<<"$caption" || fail "the caption is \"$caption\""
-! grep -q "nodes" "$WORK/stderr" || fail "the data files were not read: $(viewer_said)"
-dismiss_welcome
-xdotool mousemove --window "$WINDOW" 700 450
-# Down opens "Unit Data" on the root: there is an organisation.
-xdotool key Down
-sleep 0.5
-[ "$(pixel 100 66)" != "0,0,15" ] || fail "Down opened no unit: the folder's organisation was not shown"
-wait_camera_still
-screenshot "$WORK/folder-root.png"
+open_and_show_root ../org org nodes "$WORK/folder-root.png"
 
 xdotool key F12
 sleep 1
@@ -77,18 +84,7 @@ printf '%s\r\n' "ID;Parent;Name;Head;Staff;Budget;Expenses;Income;Loss;Descripti
     "2;1;Sales;Ivan Petrov;5;300;200;400;10;Selling;Record_year" \
     "3;1;Отдел кадров;Olga Smirnova;3;100.5;90;0;5;People;Hiring" \
     "4;2;Team %s%n;Ole Nord;2;50;40;30;-5;Odd;Tests" >"$WORK/sheets/small.csv"
-VIEWER_DIR=$WORK/here start_viewer ../sheets/small.csv
-wait_for_frames
-caption=$(xdotool getwindowname "$WINDOW")
-grep -q "^Varnok Engine \[.*\] fps: [0-9-]* - small.csv$" <<<"$caption" || fail "the caption is \"$caption\""
-! grep -q "small.csv" "$WORK/stderr" || fail "the CSV file was not read cleanly: $(viewer_said)"
-dismiss_welcome
-xdotool mousemove --window "$WINDOW" 700 450
-xdotool key Down
-sleep 0.5
-[ "$(pixel 100 66)" != "0,0,15" ] || fail "Down opened no unit: the CSV file's organisation was not shown"
-wait_camera_still
-screenshot "$WORK/csv-root.png"
+open_and_show_root ../sheets/small.csv small.csv small.csv "$WORK/csv-root.png"
 # "Unit Data" on the root and the spheres below it look as they did from the text files: the same steps draw
 # the same pixels, and one letter of a name differs by about 50.
 differing=$(differing_pixels "$WORK/folder-root.png" "$WORK/csv-root.png")
