@@ -65,6 +65,13 @@ class Viewer:
         for line in self.process.stderr:
             self.log.append(line.strip())
 
+    def settled_frames(self):
+        """Frame times over STRETCH seconds, after WARM_UP seconds for the view to settle."""
+        time.sleep(WARM_UP)
+        start = time.monotonic()
+        time.sleep(STRETCH)
+        return self.frames_between(start, time.monotonic())
+
     def frames_between(self, start, end):
         with self.lock:
             inside = [t for t in self.stamps if start <= t <= end]
@@ -148,10 +155,7 @@ def measure(binary, close_window, folder):
     try:
         first_frame = viewer.first_frame()
         window = find_window()
-        time.sleep(WARM_UP)
-        start = time.monotonic()
-        time.sleep(STRETCH)
-        still = viewer.frames_between(start, time.monotonic())
+        still = viewer.settled_frames()
 
         # The first half second of the sweep is left out: the drag is still being taken up.
         start = time.monotonic() + 0.5
@@ -166,10 +170,7 @@ def measure(binary, close_window, folder):
         subprocess.run(["xdotool", "mousemove", "--window", window, *map(str, INSIDE_POINTER),
                         "click", "--repeat", str(INSIDE_NOTCHES), "--delay", "10", "4",
                         "mousemove", "--window", window, *map(str, RESTING_POINTER)], check=True)
-        time.sleep(WARM_UP)
-        start = time.monotonic()
-        time.sleep(STRETCH)
-        inside = viewer.frames_between(start, time.monotonic())
+        inside = viewer.settled_frames()
 
         peak = viewer.peak_memory_kib()
         subprocess.run([close_window, window], check=True)
@@ -204,15 +205,9 @@ def measure_close_up(binary, close_window, folder):
         subprocess.run(["xdotool", "mousemove", "--window", window, str(TILT_X), str(TILT_BOTTOM - 10),
                         "click", "--repeat", str(CLOSE_UP_NOTCHES), "--delay", "10", "4",
                         "mousemove", "--window", window, *map(str, RESTING_POINTER)], check=True)
-        time.sleep(WARM_UP)
-        start = time.monotonic()
-        time.sleep(STRETCH)
-        named = viewer.frames_between(start, time.monotonic())
+        named = viewer.settled_frames()
         subprocess.run(["xdotool", "key", "--window", window, "l"], check=True)
-        time.sleep(WARM_UP)
-        start = time.monotonic()
-        time.sleep(STRETCH)
-        unnamed = viewer.frames_between(start, time.monotonic())
+        unnamed = viewer.settled_frames()
         subprocess.run([close_window, window], check=True)
         viewer.process.wait(timeout=30)
     finally:
