@@ -72,6 +72,16 @@ video::IImage* readBackBuffer(video::IVideoDriver& driver) {
     return image;
 }
 
+// The depth buffer shares its words with the stencil. Clearing depth alone makes a software renderer keep
+// the stencil bits of every sample of every pixel one by one; clearing both together fills whole words.
+void clearDepthAndStencil() {
+    GLboolean depthWrites = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDepthMask(depthWrites);
+}
+
 } // namespace
 
 std::wstring frameRateCaption(const wchar_t* driverName, int fps, const std::wstring& opened) {
@@ -197,7 +207,8 @@ void Application::runFrame() {
     const core::dimension2du screen = driver->getScreenSize();
     frame.screen = screenMetrics(screen.Width, screen.Height);
 
-    driver->beginScene(true, true, video::SColor(0xff00000f));
+    driver->beginScene(true, false, video::SColor(0xff00000f));
+    clearDepthAndStencil();
     sceneManager->drawAll();
     if (Node* root = organisation->tree.root) {
         DrawUnitLinks(root, driver, linkLines);
