@@ -2,6 +2,7 @@
 
 #include "scene/Layout.h"
 
+#include <GL/gl.h>
 #include <irrlicht.h>
 
 #include <algorithm>
@@ -56,6 +57,43 @@ CUnitSphereBatch* batchOfScene(scene::ISceneManager* smgr, const scene::ISceneNo
 }
 
 } // namespace
+
+std::optional<video::SColor> UniformColourOf(video::ITexture* texture) {
+    if (texture == nullptr) {
+        return std::nullopt;
+    }
+    const void* texels = texture->lock(video::ETLM_READ_ONLY);
+    if (texels == nullptr) {
+        return std::nullopt;
+    }
+    const core::dimension2du size = texture->getSize();
+    const video::ECOLOR_FORMAT format = texture->getColorFormat();
+    const u32 texelBytes = video::IImage::getBitsPerPixelFromFormat(format) / 8;
+    std::optional<video::SColor> colour;
+    bool uniform = texelBytes > 0 && size.Width > 0 && size.Height > 0;
+    for (u32 y = 0; uniform && y < size.Height; ++y) {
+        const u8* row = static_cast<const u8*>(texels) + y * texture->getPitch();
+        for (u32 x = 0; uniform && x < size.Width; ++x) {
+            video::SColor texel;
+            texel.setData(row + x * texelBytes, format);
+            if (!colour) {
+                colour = texel;
+            }
+            uniform = texel == *colour;
+        }
+    }
+    texture->unlock();
+    return uniform ? colour : std::nullopt;
+}
+
+bool TextureOnlyTints(const video::SMaterial& material) {
+    for (u32 layer = 1; layer < video::MATERIAL_MAX_TEXTURES; ++layer) {
+        if (material.getTexture(layer) != nullptr) {
+            return false;
+        }
+    }
+    return material.MaterialType == video::EMT_SOLID && material.getTexture(0) != nullptr;
+}
 
 bool SSphereMesh::operator==(const SSphereMesh& other) const {
     return Level == other.Level && CapRings == other.CapRings && Rim == other.Rim &&
@@ -287,6 +325,9 @@ CUnitSphereBatch::~CUnitSphereBatch() {
     for (const auto& [key, mesh] : FacingMeshes) {
         mesh->drop();
     }
+    for (const auto& [texture, colour] : TextureColours) {
+        texture->drop();
+    }
     FullMesh->drop();
     Driver->drop();
 }
@@ -369,6 +410,9 @@ void CUnitSphereBatch::render() {
             rebuild(*it);
         }
         Driver->setMaterial(it->Material);
+        if (it->TextureColour) {
+            tintWithConstant(*it->TextureColour);
+        }
         Driver->drawMeshBuffer(it->Buffer);
         for (const SGroup::SPointRun& run : it->PointRuns) {
             video::SMaterial material = it->Material;
@@ -378,8 +422,47 @@ void CUnitSphereBatch::render() {
                                             run.Count, video::EVT_STANDARD, scene::EPT_POINTS,
                                             video::EIT_32BIT);
         }
+        if (it->TextureColour) {
+            tintWithTexture();
+        }
         ++it;
     }
+}
+
+void CUnitSphereBatch::tintWithConstant(video::SColor colour) {
+    // Irrlicht applies a material when it draws; a zero-area triangle makes it apply this one now, so
+    // that the texture stage set below is not undone before the group is drawn.
+    const video::S3DVertex corner;
+    const u16 corners[3] = {0, 0, 0};
+    Driver->drawVertexPrimitiveList(&corner, 1, corners, 1, video::EVT_STANDARD, scene::EPT_TRIANGLES,
+                                    video::EIT_16BIT);
+    const video::SColorf tint(colour);
+    const GLfloat constant[4] = {tint.r, tint.g, tint.b, tint.a};
+    GLint activeTexture = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_CONSTANT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_CONSTANT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    glActiveTexture(static_cast<GLenum>(activeTexture));
+}
+
+// Irrlicht's solid material expects its texture stage to modulate.
+void CUnitSphereBatch::tintWithTexture() {
+    GLint activeTexture = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glActiveTexture(static_cast<GLenum>(activeTexture));
 }
 
 const CUnitSphereSceneNode::SLook& CUnitSphereBatch::lookOf(CUnitSphereSceneNode* sphere, const SView& view) {
@@ -458,8 +541,21 @@ CUnitSphereBatch::SGroup& CUnitSphereBatch::groupFor(const video::SMaterial& mat
         }
     }
     Groups.emplace_back();
-    Groups.back().Material = material;
-    return Groups.back();
+    SGroup& group = Groups.back();
+    group.Material = material;
+    if (Driver->getDriverType() == video::EDT_OPENGL && TextureOnlyTints(material)) {
+        group.TextureColour = colourOf(material.getTexture(0));
+    }
+    return group;
+}
+
+std::optional<video::SColor> CUnitSphereBatch::colourOf(video::ITexture* texture) {
+    const auto known = TextureColours.find(texture);
+    if (known != TextureColours.end()) {
+        return known->second;
+    }
+    texture->grab();
+    return TextureColours[texture] = UniformColourOf(texture);
 }
 
 void CUnitSphereBatch::rebuild(SGroup& group) {

@@ -8,6 +8,7 @@
 #include <matrix4.h>
 
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -18,8 +19,9 @@ class IMeshBuffer;
 struct SViewFrustum;
 } // namespace irr::scene
 namespace irr::video {
+class ITexture;
 class IVideoDriver;
-}
+} // namespace irr::video
 
 class CUnitSphereBatch;
 
@@ -117,6 +119,13 @@ std::vector<float> SphereLatitudes(irr::u32 segments, irr::u32 capRings, ESphere
 irr::scene::IMesh* CreateFacingSphereMesh(float radius, irr::u32 segments,
                                           const std::vector<float>& latitudes);
 
+// The colour of every texel of the texture, when they are all the same and it can be read; otherwise none.
+std::optional<irr::video::SColor> UniformColourOf(irr::video::ITexture* texture);
+
+// Whether the material's look depends on its texture only through the texture's colour at each pixel: a
+// solid material with one texture, which multiplies the lit colour.
+bool TextureOnlyTints(const irr::video::SMaterial& material);
+
 // One unit's sphere: radius 10 around its position, with a material of its own. It keeps the look of
 // Irrlicht's 50-segment sphere node (same box, so the same picking) but draws nothing itself: while
 // visible and in view it queues itself on the batch it shares with the other unit spheres of its scene
@@ -186,6 +195,10 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     };
     struct SGroup {
         irr::video::SMaterial Material;
+        // When the texture only tints and is of one colour, that colour: OpenGL multiplies the lit colour
+        // by it as a constant instead of sampling the texture at every pixel, which a software renderer
+        // does for a fraction of the cost.
+        std::optional<irr::video::SColor> TextureColour;
         // This frame's spheres, and those the buffer holds.
         std::vector<SMember> Members;
         std::vector<SMember> Drawn;
@@ -215,6 +228,9 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     CUnitSphereSceneNode::SLook lookFor(const CUnitSphereSceneNode* sphere, const SView& view) const;
     const CUnitSphereSceneNode::SLook& lookOf(CUnitSphereSceneNode* sphere, const SView& view);
     SGroup& groupFor(const irr::video::SMaterial& material);
+    std::optional<irr::video::SColor> colourOf(irr::video::ITexture* texture);
+    void tintWithConstant(irr::video::SColor colour);
+    void tintWithTexture();
     void rebuild(SGroup& group);
     const irr::scene::IMeshBuffer* meshOf(const SSphereMesh& mesh);
     void dropGroup(SGroup& group);
@@ -223,6 +239,9 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     // Irrlicht's full mesh, and the facing meshes as the spheres come to need them.
     irr::scene::IMesh* FullMesh;
     std::map<std::tuple<irr::u32, irr::u32, ESphereRim>, irr::scene::IMesh*> FacingMeshes;
+    // Each texture's colour when it has only one, read once; the batch holds a reference to each texture,
+    // so no other texture takes its place under the same address.
+    std::map<irr::video::ITexture*, std::optional<irr::video::SColor>> TextureColours;
     std::vector<CUnitSphereSceneNode*> Queue;
     std::vector<SGroup> Groups;
     // The last frame's view, its count, and its queue with the queue's order nearest first. The nearest

@@ -478,3 +478,46 @@ TEST_F(UnitSpherePictureTest, AdaptiveSpheresLookLikeIrrlichtsFullSpheresAfterRe
     }
     expectSamePicture("after moving");
 }
+
+class TextureColourTest : public IrrlichtFixture {};
+
+TEST_F(TextureColourTest, OnlyATextureOfOneColourThroughoutHasAColour) {
+    const ColourTextures textures = createColourTextures(driver);
+    ASSERT_TRUE(UniformColourOf(textures.PlainTexture).has_value());
+    EXPECT_EQ(UniformColourOf(textures.PlainTexture)->color, PLAIN_COLOUR);
+    EXPECT_EQ(UniformColourOf(textures.SelectedTexture)->color, SELECTED_COLOUR);
+
+    video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(8, 8));
+    image->fill(video::SColor(0xFF1692FF));
+    image->setPixel(7, 7, video::SColor(0xFF1692FE));
+    EXPECT_FALSE(UniformColourOf(driver->addTexture("one texel apart", image)).has_value());
+    image->drop();
+    EXPECT_FALSE(UniformColourOf(nullptr).has_value());
+}
+
+TEST(TextureTint, OnlyASolidMaterialWithOneTextureIsTintedByIt) {
+    video::ITexture* const texture = reinterpret_cast<video::ITexture*>(0x10);
+    struct Case {
+        const char* what;
+        void (*change)(video::SMaterial&);
+        bool tints;
+    };
+    const Case cases[] = {
+        {"a unit sphere's material", [](video::SMaterial&) {}, true},
+        {"unlit", [](video::SMaterial& m) { m.Lighting = false; }, true},
+        {"no texture", [](video::SMaterial& m) { m.setTexture(0, nullptr); }, false},
+        {"a second texture",
+         [](video::SMaterial& m) { m.setTexture(1, reinterpret_cast<video::ITexture*>(0x20)); }, false},
+        {"blended", [](video::SMaterial& m) { m.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL; },
+         false},
+        {"a light map", [](video::SMaterial& m) { m.MaterialType = video::EMT_LIGHTMAP; }, false},
+    };
+    for (const Case& c : cases) {
+        video::SMaterial material;
+        material.setTexture(0, texture);
+        material.Lighting = true;
+        material.Shininess = 50.0f;
+        c.change(material);
+        EXPECT_EQ(TextureOnlyTints(material), c.tints) << c.what;
+    }
+}
