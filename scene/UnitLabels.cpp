@@ -39,12 +39,61 @@ bool hides(const LabelCandidate& front, const LabelCandidate& back) {
     return front.distance < back.distance && dx * dx + dy * dy < front.radius * front.radius;
 }
 
-// The centre of a named sphere stays in sight.
-bool coversCentre(const ScreenBox& box, const std::vector<const LabelCandidate*>& spheres) {
-    return std::any_of(spheres.begin(), spheres.end(), [&](const LabelCandidate* sphere) {
-        return sphere->x >= box.left && sphere->x < box.right && sphere->y >= box.top &&
-               sphere->y < box.bottom;
-    });
+// Screen cells of a fixed size, each listing the shapes that reach into it, so a question about one place
+// asks only the shapes near it. Places off the screen fall into the nearest border cells; since that keeps
+// the order of coordinates, a shape that reaches a place is always listed in the place's cell.
+class ScreenGrid {
+  public:
+    ScreenGrid(const LabelScreen& screen)
+        : columns(cellsAlong(screen.width)), rows(cellsAlong(screen.height)),
+          cells(static_cast<size_t>(columns) * static_cast<size_t>(rows)) {}
+
+    void add(const ScreenBox& reach, size_t shape) {
+        forCells(reach, [&](std::vector<size_t>& cell) { cell.push_back(shape); });
+    }
+
+    // Whether `test` holds for a shape listed in a cell the box reaches; a shape may be asked more than once.
+    template <typename Test> bool anyNear(const ScreenBox& box, const Test& test) {
+        bool found = false;
+        forCells(box, [&](const std::vector<size_t>& cell) {
+            found = found || std::any_of(cell.begin(), cell.end(), test);
+        });
+        return found;
+    }
+
+  private:
+    static constexpr float CELL = 32.0f;
+
+    static int cellsAlong(float length) {
+        return length >= CELL ? static_cast<int>(std::min(length / CELL, 4096.0f)) + 1 : 1;
+    }
+
+    static int cellOf(float position, int count) {
+        if (!(position >= 0.0f)) {
+            return 0;
+        }
+        return position >= static_cast<float>(count) * CELL ? count - 1 : static_cast<int>(position / CELL);
+    }
+
+    template <typename Visit> void forCells(const ScreenBox& box, const Visit& visit) {
+        const int lastColumn = cellOf(box.right, columns);
+        const int lastRow = cellOf(box.bottom, rows);
+        for (int row = cellOf(box.top, rows); row <= lastRow; ++row) {
+            for (int column = cellOf(box.left, columns); column <= lastColumn; ++column) {
+                visit(cells[static_cast<size_t>(row) * static_cast<size_t>(columns) +
+                            static_cast<size_t>(column)]);
+            }
+        }
+    }
+
+    int columns;
+    int rows;
+    std::vector<std::vector<size_t>> cells;
+};
+
+ScreenBox discReach(const LabelCandidate& sphere) {
+    return {sphere.x - sphere.radius, sphere.y - sphere.radius, sphere.x + sphere.radius,
+            sphere.y + sphere.radius};
 }
 
 } // namespace
@@ -92,17 +141,30 @@ std::vector<UnitLabel> placeUnitLabels(std::vector<LabelCandidate> candidates,
 
     // Only a sphere at least as big on screen can hide another; those come first.
     std::vector<const LabelCandidate*> visible;
-    for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
-        const bool hidden = std::any_of(candidates.begin(), candidate, [&](const LabelCandidate& front) {
-            return hides(front, *candidate);
-        });
-        if (!hidden) {
-            visible.push_back(&*candidate);
+    ScreenGrid discs(screen);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const LabelCandidate& candidate = candidates[i];
+        const ScreenBox centre{candidate.x, candidate.y, candidate.x, candidate.y};
+        if (!discs.anyNear(centre, [&](size_t front) { return hides(candidates[front], candidate); })) {
+            visible.push_back(&candidate);
         }
+        discs.add(discReach(candidate), i);
     }
+    // The centres of the named spheres stay in sight.
+    ScreenGrid centres(screen);
+    for (size_t i = 0; i < visible.size(); ++i) {
+        centres.add({visible[i]->x, visible[i]->y, visible[i]->x, visible[i]->y}, i);
+    }
+    const auto coversCentre = [&](const ScreenBox& box) {
+        return centres.anyNear(box, [&](size_t i) {
+            const LabelCandidate& sphere = *visible[i];
+            return sphere.x >= box.left && sphere.x < box.right && sphere.y >= box.top &&
+                   sphere.y < box.bottom;
+        });
+    };
 
     std::vector<UnitLabel> labels;
-    std::vector<ScreenBox> taken;
+    ScreenGrid taken(screen);
     const float height = screen.lineHeight + 2.0f * LABEL_PADDING;
     for (const LabelCandidate* candidate : visible) {
         std::string text = cutText(candidate->name, LABEL_MAX_CHARACTERS);
@@ -112,11 +174,12 @@ std::vector<UnitLabel> placeUnitLabels(std::vector<LabelCandidate> candidates,
         const float leftSide = candidate->x - candidate->radius - LABEL_GAP - width;
         for (const float left : {rightSide, leftSide}) {
             const ScreenBox box{left, top, left + width, top + height};
-            if (!insideScreen(box, screen) || overlapsAny(box, covered) || overlapsAny(box, taken) ||
-                coversCentre(box, visible)) {
+            if (!insideScreen(box, screen) || overlapsAny(box, covered) ||
+                taken.anyNear(box, [&](size_t label) { return boxesOverlap(box, labels[label].box); }) ||
+                coversCentre(box)) {
                 continue;
             }
-            taken.push_back(box);
+            taken.add(box, labels.size());
             labels.push_back(UnitLabel{box, std::move(text), candidate->selected});
             break;
         }

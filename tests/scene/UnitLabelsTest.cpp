@@ -290,3 +290,80 @@ TEST(PlaceUnitLabels, LabelsLeaveTheCentresOfNamedSpheresInSight) {
     EXPECT_LT(labels[0].box.right, 500.0f);
     EXPECT_GT(labels[1].box.left, 540.0f);
 }
+
+// Every rule checked against every other sphere and label, as plainly as it is stated.
+std::vector<std::string> labelsByAllPairs(std::vector<LabelCandidate> candidates,
+                                          const std::vector<ScreenBox>& covered, const LabelScreen& screen) {
+    candidates.erase(
+        std::remove_if(candidates.begin(), candidates.end(),
+                       [](const LabelCandidate& c) { return !c.upperLevel && c.radius < LABEL_MIN_RADIUS; }),
+        candidates.end());
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const LabelCandidate& a, const LabelCandidate& b) {
+                         return a.radius != b.radius ? a.radius > b.radius : a.distance < b.distance;
+                     });
+    std::vector<LabelCandidate> visible;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const LabelCandidate& back = candidates[i];
+        const bool hidden = std::any_of(
+            candidates.begin(), candidates.begin() + static_cast<long>(i), [&](const LabelCandidate& front) {
+                const float dx = back.x - front.x;
+                const float dy = back.y - front.y;
+                return front.distance < back.distance && dx * dx + dy * dy < front.radius * front.radius;
+            });
+        if (!hidden) {
+            visible.push_back(back);
+        }
+    }
+    std::vector<ScreenBox> taken = covered;
+    std::vector<std::string> texts;
+    const float height = screen.lineHeight + 2.0f * LABEL_PADDING;
+    for (const LabelCandidate& c : visible) {
+        const std::string text = cutText(c.name, LABEL_MAX_CHARACTERS);
+        const float width = screen.textWidth(text) + 2.0f * LABEL_PADDING;
+        for (const float left : {c.x + c.radius + LABEL_GAP, c.x - c.radius - LABEL_GAP - width}) {
+            const ScreenBox box{left, c.y - height / 2.0f, left + width, c.y - height / 2.0f + height};
+            const bool free =
+                box.left >= 0.0f && box.top >= 0.0f && box.right <= screen.width &&
+                box.bottom <= screen.height &&
+                std::none_of(taken.begin(), taken.end(),
+                             [&](const ScreenBox& t) { return boxesOverlap(box, t); }) &&
+                std::none_of(visible.begin(), visible.end(), [&](const LabelCandidate& s) {
+                    return s.x >= box.left && s.x < box.right && s.y >= box.top && s.y < box.bottom;
+                });
+            if (free) {
+                taken.push_back(box);
+                texts.push_back(text);
+                break;
+            }
+        }
+    }
+    return texts;
+}
+
+TEST(PlaceUnitLabels, CrowdsOfAllSizesGetTheLabelsThatCheckingEveryPairGives) {
+    std::srand(11);
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) {
+        names.push_back("Unit " + std::to_string(i) + std::string(static_cast<size_t>(i % 17), 'y'));
+    }
+    for (const int spread : {1300, 300}) {
+        std::vector<LabelCandidate> candidates;
+        for (size_t i = 0; i < names.size(); ++i) {
+            // Mostly small spheres, some big enough to hide dozens, a few filling the window; centres beyond
+            // every edge too.
+            const int size = std::rand() % 100;
+            const float radius = size < 85   ? 4.0f + static_cast<float>(std::rand() % 10)
+                                 : size < 98 ? 20.0f + static_cast<float>(std::rand() % 80)
+                                             : 400.0f + static_cast<float>(std::rand() % 2000);
+            candidates.push_back(candidate(names[i], static_cast<float>(std::rand() % spread - spread / 10),
+                                           static_cast<float>(std::rand() % (spread / 2) - spread / 20),
+                                           radius, static_cast<float>(std::rand() % 5000)));
+            candidates.back().upperLevel = i % 200 == 0;
+        }
+        const std::vector<ScreenBox> windows = {{60, 60, 485, 295}, {909, 395, 1049, 577}};
+        const std::vector<UnitLabel> labels = placeUnitLabels(candidates, windows, testScreen());
+        EXPECT_FALSE(labels.empty()) << "spread " << spread;
+        EXPECT_EQ(texts(labels), labelsByAllPairs(candidates, windows, testScreen())) << "spread " << spread;
+    }
+}
