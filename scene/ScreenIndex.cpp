@@ -54,12 +54,6 @@ bool projectBox(const core::matrix4& viewProjection, const core::aabbox3df& box,
            std::isfinite(bounds.bottom);
 }
 
-// The cell holding a coordinate; coordinates beyond the screen fall into the border cells.
-int cellOf(float coordinate, int cells) {
-    const float cell = std::floor(coordinate / static_cast<float>(SCREEN_CELL_SIZE));
-    return static_cast<int>(std::clamp(cell, 0.0f, static_cast<float>(cells - 1)));
-}
-
 bool sameView(const ScreenIndex& index, scene::ICameraSceneNode* camera, const core::recti& viewport) {
     const scene::SViewFrustum* frustum = camera->getViewFrustum();
     return index.built && index.camera == camera && index.viewport == viewport &&
@@ -115,10 +109,10 @@ void buildCells(ScreenIndex& index) {
             index.unbounded.push_back(static_cast<uint32_t>(i));
             continue;
         }
-        cells[0] = cellOf(bounds.left - BOX_MARGIN, index.columns);
-        cells[1] = cellOf(bounds.top - BOX_MARGIN, index.rows);
-        cells[2] = cellOf(bounds.right + BOX_MARGIN, index.columns);
-        cells[3] = cellOf(bounds.bottom + BOX_MARGIN, index.rows);
+        cells[0] = screenCellOf(bounds.left - BOX_MARGIN, index.columns);
+        cells[1] = screenCellOf(bounds.top - BOX_MARGIN, index.rows);
+        cells[2] = screenCellOf(bounds.right + BOX_MARGIN, index.columns);
+        cells[3] = screenCellOf(bounds.bottom + BOX_MARGIN, index.rows);
         for (int row = cells[1]; row <= cells[3]; ++row) {
             for (int column = cells[0]; column <= cells[2]; ++column) {
                 ++counts[static_cast<size_t>(row) * index.columns + column + 1];
@@ -250,6 +244,14 @@ bool testNode(scene::ISceneNode* node, const core::vector3df& rayVector, core::l
 
 } // namespace
 
+int screenCellOf(float coordinate, int cells) {
+    const float cell = std::floor(coordinate / static_cast<float>(SCREEN_CELL_SIZE));
+    if (!(cell >= 0.0f)) {
+        return 0;
+    }
+    return static_cast<int>(std::min(cell, static_cast<float>(cells - 1)));
+}
+
 void refreshScreenIndex(ScreenIndex& index, scene::ISceneManager* smgr) {
     const uint32_t rootChildren = smgr->getRootSceneNode()->getChildren().size();
     if (!index.listed || index.rootChildren != rootChildren) {
@@ -284,8 +286,8 @@ scene::ISceneNode* pickNode(ScreenIndex& index, scene::ISceneManager* smgr, cons
     if (!index.built) {
         return nullptr;
     }
-    const int column = cellOf(static_cast<float>(cursor.X), index.columns);
-    const int row = cellOf(static_cast<float>(cursor.Y), index.rows);
+    const int column = screenCellOf(static_cast<float>(cursor.X), index.columns);
+    const int row = screenCellOf(static_cast<float>(cursor.Y), index.rows);
     const size_t cell = static_cast<size_t>(row) * index.columns + column;
     std::vector<uint32_t> candidates(index.cellNodes.begin() + index.cellStart[cell],
                                      index.cellNodes.begin() + index.cellStart[cell + 1]);

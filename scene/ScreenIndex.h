@@ -65,6 +65,11 @@ struct ScreenIndex {
 // Size of a cell in pixels.
 constexpr int SCREEN_CELL_SIZE = 32;
 
+// The cell, of `cells` along one axis, that holds a coordinate in pixels. Coordinates beyond the screen fall
+// into the border cells, which keeps their order, so whatever reaches a place is listed in the place's cell;
+// a coordinate that is not a number falls into the first.
+int screenCellOf(float coordinate, int cells);
+
 // Lists the scene's nodes anew when nodes were added under the scene root, and remakes the cells when the
 // active camera, its view or the viewport changed since they were made.
 void refreshScreenIndex(ScreenIndex& index, irr::scene::ISceneManager* smgr);

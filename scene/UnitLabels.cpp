@@ -3,6 +3,7 @@
 #include "model/Selection.h"
 #include "model/UnitTree.h"
 #include "scene/Layout.h"
+#include "scene/ScreenIndex.h"
 
 #include <ICameraSceneNode.h>
 
@@ -39,9 +40,8 @@ bool hides(const LabelCandidate& front, const LabelCandidate& back) {
     return front.distance < back.distance && dx * dx + dy * dy < front.radius * front.radius;
 }
 
-// Screen cells of a fixed size, each listing the shapes that reach into it, so a question about one place
-// asks only the shapes near it. Places off the screen fall into the nearest border cells; since that keeps
-// the order of coordinates, a shape that reaches a place is always listed in the place's cell.
+// Screen cells, each listing the shapes that reach into it, so a question about one place asks only the
+// shapes near it.
 class ScreenGrid {
   public:
     ScreenGrid(const LabelScreen& screen)
@@ -62,24 +62,16 @@ class ScreenGrid {
     }
 
   private:
-    static constexpr float CELL = 32.0f;
-
     static int cellsAlong(float length) {
-        return length >= CELL ? static_cast<int>(std::min(length / CELL, 4096.0f)) + 1 : 1;
-    }
-
-    static int cellOf(float position, int count) {
-        if (!(position >= 0.0f)) {
-            return 0;
-        }
-        return position >= static_cast<float>(count) * CELL ? count - 1 : static_cast<int>(position / CELL);
+        constexpr float cell = static_cast<float>(SCREEN_CELL_SIZE);
+        return length >= cell ? static_cast<int>(std::min(length / cell, 4096.0f)) + 1 : 1;
     }
 
     template <typename Visit> void forCells(const ScreenBox& box, const Visit& visit) {
-        const int lastColumn = cellOf(box.right, columns);
-        const int lastRow = cellOf(box.bottom, rows);
-        for (int row = cellOf(box.top, rows); row <= lastRow; ++row) {
-            for (int column = cellOf(box.left, columns); column <= lastColumn; ++column) {
+        const int lastColumn = screenCellOf(box.right, columns);
+        const int lastRow = screenCellOf(box.bottom, rows);
+        for (int row = screenCellOf(box.top, rows); row <= lastRow; ++row) {
+            for (int column = screenCellOf(box.left, columns); column <= lastColumn; ++column) {
                 visit(cells[static_cast<size_t>(row) * static_cast<size_t>(columns) +
                             static_cast<size_t>(column)]);
             }
