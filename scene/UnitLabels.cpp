@@ -202,8 +202,9 @@ std::vector<LabelCandidate> labelCandidates(const UnitTree& tree, const Selectio
     const float halfHeight = view.screenHeight / 2.0f;
     for (uint32_t i = 0; i < tree.count; ++i) {
         const Node* unit = tree.nodes[i];
-        if (unit == nullptr || unit->sceneNode == nullptr || unit->details == nullptr ||
-            unit->details->name.empty()) {
+        // Most units of a large organisation are too small on screen to be named; their details are not
+        // read at all.
+        if (unit == nullptr || unit->sceneNode == nullptr) {
             continue;
         }
         const core::vector3df centre = unit->sceneNode->getAbsolutePosition();
@@ -217,7 +218,8 @@ std::vector<LabelCandidate> labelCandidates(const UnitTree& tree, const Selectio
         LabelCandidate candidate;
         candidate.radius = radius;
         candidate.upperLevel = unit->parent == nullptr || unit->parent->parent == nullptr;
-        if (!named(candidate) || !shown.insert(unit->sceneNode).second) {
+        if (!named(candidate) || unit->details == nullptr || unit->details->name.empty() ||
+            !shown.insert(unit->sceneNode).second) {
             continue;
         }
         candidate.name = unit->details->name;
