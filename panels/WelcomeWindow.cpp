@@ -29,18 +29,21 @@ void DrawWelcomeWindow(WelcomePanel& panel) {
         ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
     ImGui::Begin("Welcome to Varnok!", &panel.open, flags);
     const std::string& text = welcomeInstructions();
+    // A long path or warning wraps at the instructions' width instead of widening the window past the screen.
+    const float wrapX = ImGui::GetCursorPosX() + ImGui::CalcTextSize(text.c_str()).x;
     if (!panel.opened.empty()) {
-        // A long path wraps at the instructions' width instead of widening the window past the screen.
-        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ImGui::CalcTextSize(text.c_str()).x);
+        ImGui::PushTextWrapPos(wrapX);
         ImGui::TextUnformatted(panel.opened.c_str(), panel.opened.c_str() + panel.opened.size());
         ImGui::PopTextWrapPos();
     }
     ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
     if (!panel.warnings.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.75f, 0.2f, 1.0f));
+        ImGui::PushTextWrapPos(wrapX);
         for (const std::string& warning : panel.warnings) {
             ImGui::TextUnformatted(warning.c_str(), warning.c_str() + warning.size());
         }
+        ImGui::PopTextWrapPos();
         ImGui::PopStyleColor();
     }
     if (ImGui::Button("Got it!")) {

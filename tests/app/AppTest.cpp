@@ -83,15 +83,25 @@ TEST(Welcome, NamesWhatWasOpenedVerbatim) {
     EXPECT_NE(gui.frame([&] { DrawWelcomeWindow(panel); }).find("Opened: /srv/%s%n org"), std::string::npos);
 }
 
-TEST(Welcome, ALongOpenedPathWrapsWithinTheScreen) {
-    ImGuiHarness gui;
-    WelcomePanel panel;
-    panel.opened = "Opened: /" + std::string(400, 'x');
-    gui.frame([&] { DrawWelcomeWindow(panel); });
-    gui.frame([&] { DrawWelcomeWindow(panel); });
-    const ImGuiWindow* window = ImGuiHarness::findWindow("Welcome to Varnok!");
-    ASSERT_NE(window, nullptr);
-    EXPECT_LE(window->Pos.x + window->Size.x, 1080.0f);
+TEST(Welcome, ALongOpenedPathOrWarningWrapsWithinTheScreen) {
+    const std::string longLine = "/" + std::string(400, 'x');
+    const std::string warning = longLine + ": cannot be opened; no units were read";
+    const struct {
+        const char* what;
+        WelcomePanel panel;
+        std::string shown;
+    } cases[] = {{"path", {true, "Opened: " + longLine, {}}, "Opened: " + longLine},
+                 {"warning", {true, "Opened: /srv/org", {warning}}, warning}};
+    for (const auto& c : cases) {
+        ImGuiHarness gui;
+        WelcomePanel panel = c.panel;
+        gui.frame([&] { DrawWelcomeWindow(panel); });
+        const std::string shown = gui.frame([&] { DrawWelcomeWindow(panel); });
+        const ImGuiWindow* window = ImGuiHarness::findWindow("Welcome to Varnok!");
+        ASSERT_NE(window, nullptr) << c.what;
+        EXPECT_LE(window->Pos.x + window->Size.x, 1080.0f) << c.what;
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << c.what << ": " << shown;
+    }
 }
 
 namespace {
