@@ -193,6 +193,10 @@ bool Application::startUp() {
     welcomePanel.opened = "Opened: " + openedPath(opened).string();
     welcomePanel.warnings = organisation->messages;
     welcomePanel.warnings.insert(welcomePanel.warnings.end(), fontNotices.begin(), fontNotices.end());
+    if (organisation->tree.filled == 0) {
+        welcomePanel.warnings.push_back(openingHint());
+        std::fprintf(stderr, "%s\n", welcomePanel.warnings.back().c_str());
+    }
 
     if (Node* root = organisation->tree.root) {
         const SphereStyle style{textures.PlainTexture, options.sphereDetail};

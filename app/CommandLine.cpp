@@ -76,6 +76,12 @@ std::string versionLine() {
     return std::string("varnok ") + VARNOK_VERSION;
 }
 
+std::string openingHint() {
+    return "There are no units to show. To open an organisation, start varnok in the folder that holds its "
+           "nodes.txt and nodesD.txt, name that folder or a .csv file after varnok, or open either with "
+           "Varnok from the file manager.";
+}
+
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     std::vector<std::string> places;
     int maxUnits = MAX_UNITS;

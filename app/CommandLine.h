@@ -30,6 +30,9 @@ const std::string& usageLine();
 std::string helpText();
 // "varnok 0.9.0"
 std::string versionLine();
+// How to open an organisation, for a viewer that shows no units: one started from the desktop's menu has
+// the home folder to read from.
+std::string openingHint();
 
 // The data files inside the folder, or the bare names when it is the working directory.
 std::filesystem::path dataFile(const std::filesystem::path& folder, const char* name);

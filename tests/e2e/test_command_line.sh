@@ -3,7 +3,8 @@
 # be opened. Started from another folder with the organisation's folder named, the viewer shows that
 # organisation and names it in the caption; F12 then saves a picture of the whole window, GUI included, in
 # the folder it was started from, under a new name each time. Started on a CSV file of the same organisation,
-# it names the file and shows the same units with the same data.
+# it names the file and shows the same units with the same data. Started on nothing it can read, it says how
+# to open an organisation.
 set -euo pipefail
 source "$2/tests/e2e/lib.sh"
 e2e_init "$@"
@@ -89,4 +90,12 @@ open_and_show_root ../sheets/small.csv small.csv small.csv "$WORK/csv-root.png"
 # the same pixels, and one letter of a name differs by about 50.
 differing=$(differing_pixels "$WORK/folder-root.png" "$WORK/csv-root.png")
 [ "$differing" -lt 10 ] || fail "$differing pixels differ between the CSV file's organisation and the folder's"
+close_viewer || fail "closing the window exited with $?"
+
+# Started without arguments from a folder without data files, as the desktop's menu starts it in the home
+# folder: the viewer says how to open an organisation.
+VIEWER_DIR=$WORK/here start_viewer
+wait_for_frames
+grep -q "There are no units to show. To open an organisation" "$WORK/stderr" ||
+    fail "nothing said how to open an organisation: $(viewer_said)"
 close_viewer || fail "closing the window exited with $?"

@@ -53,7 +53,8 @@ if command -v desktop-file-validate >/dev/null; then
 else
     echo "desktop-file-validate is not installed (desktop-file-utils); the desktop entry is checked by hand"
 fi
-for line in Type=Application Exec=varnok Terminal=false Icon=varnok; do
+# "Open with" in a file manager hands the viewer the folder or CSV file it was used on.
+for line in Type=Application "Exec=varnok %f" Terminal=false Icon=varnok "MimeType=inode/directory;text/csv;"; do
     grep -qx "$line" "$desktop" || fail "the desktop entry lacks $line"
 done
 
