@@ -15,6 +15,7 @@ const std::vector<KeyHelp>& keyHelp() {
         {"CTRL + A", "select every unit"},
         {"CTRL + F", "search by name"},
         {"CTRL + E", "export reports"},
+        {"L", "show or hide the unit names in the scene"},
         {"F1", "show or hide this list"},
         {"F12", "save a picture of the window in the working directory"},
     };
