@@ -77,9 +77,9 @@ std::string versionLine() {
 }
 
 std::string openingHint() {
-    return "There are no units to show. To open an organisation, start varnok in the folder that holds its "
-           "nodes.txt and nodesD.txt, name that folder or a .csv file after varnok, or open either with "
-           "Varnok from the file manager.";
+    return "There are no units to show. To open an organisation, start Varnok in the folder that holds its "
+           "nodes.txt and nodesD.txt, run varnok FOLDER or varnok FILE.csv, or open the folder or CSV file "
+           "with Varnok from a file manager.";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
