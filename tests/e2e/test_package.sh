@@ -53,10 +53,12 @@ if command -v desktop-file-validate >/dev/null; then
 else
     echo "desktop-file-validate is not installed (desktop-file-utils); the desktop entry is checked by hand"
 fi
-# "Open with" in a file manager hands the viewer the folder or CSV file it was used on.
-for line in Type=Application "Exec=varnok %f" Terminal=false Icon=varnok "MimeType=inode/directory;text/csv;"; do
+# "Open with" in a file manager hands the viewer the folder or CSV file it was used on. No file type is
+# claimed, so no folder or spreadsheet opens in the viewer unasked.
+for line in Type=Application "Exec=varnok %f" Terminal=false Icon=varnok; do
     grep -qx "$line" "$desktop" || fail "the desktop entry lacks $line"
 done
+! grep -q "^MimeType=" "$desktop" || fail "the desktop entry claims file types: $(grep "^MimeType=" "$desktop")"
 
 # The unpacked copy in a folder with the sample's data files and no fonts/: no font is reported missing, and
 # the Welcome window and the organisation's blue spheres are drawn.
