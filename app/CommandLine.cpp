@@ -77,8 +77,10 @@ std::string versionLine() {
 }
 
 std::string openingHint() {
-    return "There are no units to show. To open an organisation, start Varnok in the folder that holds its "
-           "nodes.txt and nodesD.txt, run varnok FOLDER or varnok FILE.csv, or open the folder or CSV file "
+    // Lines no wider than the Welcome window's instructions.
+    return "There are no units to show. To open an organisation, start Varnok\n"
+           "in the folder that holds its nodes.txt and nodesD.txt, run\n"
+           "varnok FOLDER or varnok FILE.csv, or open the folder or CSV file\n"
            "with Varnok from a file manager.";
 }
 

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 const std::string& welcomeInstructions() {
     static const std::string text = "Instructions:\n"
                                     "Hold CTRL + RIGHT MOUSE to move the camera.\n"
@@ -29,7 +31,7 @@ void DrawWelcomeWindow(WelcomePanel& panel) {
         ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
     ImGui::Begin("Welcome to Varnok!", &panel.open, flags);
     const std::string& text = welcomeInstructions();
-    // A long path or warning wraps at the instructions' width instead of widening the window past the screen.
+    // A long path wraps at the instructions' width instead of widening the window past the screen.
     const float wrapX = ImGui::GetCursorPosX() + ImGui::CalcTextSize(text.c_str()).x;
     if (!panel.opened.empty()) {
         ImGui::PushTextWrapPos(wrapX);
@@ -39,7 +41,11 @@ void DrawWelcomeWindow(WelcomePanel& panel) {
     ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
     if (!panel.warnings.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.75f, 0.2f, 1.0f));
-        ImGui::PushTextWrapPos(wrapX);
+        // Warnings keep a line each as far as the screen allows: wrapped at the instructions' width, a few
+        // long ones would push "Got it!" below the screen.
+        const float screenEdgeX =
+            ImGui::GetIO().DisplaySize.x - ImGui::GetWindowPos().x - ImGui::GetStyle().WindowPadding.x;
+        ImGui::PushTextWrapPos(std::max(wrapX, screenEdgeX));
         for (const std::string& warning : panel.warnings) {
             ImGui::TextUnformatted(warning.c_str(), warning.c_str() + warning.size());
         }

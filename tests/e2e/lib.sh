@@ -166,11 +166,12 @@ click_at() {
     sleep 0.4
 }
 
-# Closes the Welcome window with its "Got it!" button, the theme-coloured button in its area.
+# Closes the Welcome window with its "Got it!" button, the theme-coloured button in its column; warnings
+# under the instructions push the button down.
 dismiss_welcome() {
     local button=""
     for _ in $(seq 40); do
-        button=$(find_colour 500 340 0 0 213D6B) && break
+        button=$(find_colour 500 603 0 0 213D6B) && break
         sleep 0.5
     done
     [ -n "$button" ] || fail "no \"Got it!\" button"
