@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 using namespace irr;
 
@@ -55,6 +56,26 @@ CUnitSphereBatch* batchOfScene(scene::ISceneManager* smgr, const scene::ISceneNo
     }
     return new CUnitSphereBatch(smgr);
 }
+
+// Runs `set` with texture unit 0 active, the stage of a one-texture material, and then makes the unit
+// that was active before active again.
+template <typename Set> void onFirstTextureUnit(const Set& set) {
+    GLint activeTexture = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+    glActiveTexture(GL_TEXTURE0);
+    set();
+    glActiveTexture(static_cast<GLenum>(activeTexture));
+}
+
+// The texture stage that multiplies the lit colour by the stage's constant colour, colour and alpha alike.
+constexpr std::pair<GLenum, GLenum> CONSTANT_TINT[] = {
+    {GL_TEXTURE_ENV_MODE, GL_COMBINE},  {GL_COMBINE_RGB, GL_MODULATE},
+    {GL_SOURCE0_RGB, GL_PRIMARY_COLOR}, {GL_OPERAND0_RGB, GL_SRC_COLOR},
+    {GL_SOURCE1_RGB, GL_CONSTANT},      {GL_OPERAND1_RGB, GL_SRC_COLOR},
+    {GL_COMBINE_ALPHA, GL_MODULATE},    {GL_SOURCE0_ALPHA, GL_PRIMARY_COLOR},
+    {GL_OPERAND0_ALPHA, GL_SRC_ALPHA},  {GL_SOURCE1_ALPHA, GL_CONSTANT},
+    {GL_OPERAND1_ALPHA, GL_SRC_ALPHA},
+};
 
 } // namespace
 
@@ -438,31 +459,17 @@ void CUnitSphereBatch::tintWithConstant(video::SColor colour) {
                                     video::EIT_16BIT);
     const video::SColorf tint(colour);
     const GLfloat constant[4] = {tint.r, tint.g, tint.b, tint.a};
-    GLint activeTexture = GL_TEXTURE0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-    glActiveTexture(GL_TEXTURE0);
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_CONSTANT);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PRIMARY_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_CONSTANT);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
-    glActiveTexture(static_cast<GLenum>(activeTexture));
+    onFirstTextureUnit([&] {
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+        for (const auto& [name, value] : CONSTANT_TINT) {
+            glTexEnvi(GL_TEXTURE_ENV, name, static_cast<GLint>(value));
+        }
+    });
 }
 
 // Irrlicht's solid material expects its texture stage to modulate.
 void CUnitSphereBatch::tintWithTexture() {
-    GLint activeTexture = GL_TEXTURE0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-    glActiveTexture(GL_TEXTURE0);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glActiveTexture(static_cast<GLenum>(activeTexture));
+    onFirstTextureUnit([] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); });
 }
 
 const CUnitSphereSceneNode::SLook& CUnitSphereBatch::lookOf(CUnitSphereSceneNode* sphere, const SView& view) {
