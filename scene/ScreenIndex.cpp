@@ -91,8 +91,8 @@ void listNodes(ScreenIndex& index, scene::ISceneNode* root) {
 void buildCells(ScreenIndex& index) {
     const float width = static_cast<float>(index.viewport.getWidth());
     const float height = static_cast<float>(index.viewport.getHeight());
-    index.columns = std::max(1, (index.viewport.getWidth() + SCREEN_CELL_SIZE - 1) / SCREEN_CELL_SIZE);
-    index.rows = std::max(1, (index.viewport.getHeight() + SCREEN_CELL_SIZE - 1) / SCREEN_CELL_SIZE);
+    index.columns = screenCellCount(static_cast<float>(index.viewport.getWidth()));
+    index.rows = screenCellCount(static_cast<float>(index.viewport.getHeight()));
     core::matrix4 viewProjection = index.projection;
     viewProjection *= index.view;
 
@@ -243,6 +243,14 @@ bool testNode(scene::ISceneNode* node, const core::vector3df& rayVector, core::l
 }
 
 } // namespace
+
+int screenCellCount(float pixels) {
+    const float cells = std::ceil(pixels / static_cast<float>(SCREEN_CELL_SIZE));
+    if (!(cells >= 1.0f)) {
+        return 1;
+    }
+    return static_cast<int>(std::min(cells, static_cast<float>(MAX_SCREEN_CELLS)));
+}
 
 int screenCellOf(float coordinate, int cells) {
     const float cell = std::floor(coordinate / static_cast<float>(SCREEN_CELL_SIZE));

@@ -65,6 +65,13 @@ struct ScreenIndex {
 // Size of a cell in pixels.
 constexpr int SCREEN_CELL_SIZE = 32;
 
+// At most this many cells along one axis, whatever size a window reports.
+constexpr int MAX_SCREEN_CELLS = 4096;
+
+// How many cells cover a length of the screen, in pixels: at least one, also for a length that is not a
+// number.
+int screenCellCount(float pixels);
+
 // The cell, of `cells` along one axis, that holds a coordinate in pixels. Coordinates beyond the screen fall
 // into the border cells, which keeps their order, so whatever reaches a place is listed in the place's cell;
 // a coordinate that is not a number falls into the first.

@@ -45,7 +45,7 @@ bool hides(const LabelCandidate& front, const LabelCandidate& back) {
 class ScreenGrid {
   public:
     ScreenGrid(const LabelScreen& screen)
-        : columns(cellsAlong(screen.width)), rows(cellsAlong(screen.height)),
+        : columns(screenCellCount(screen.width)), rows(screenCellCount(screen.height)),
           cells(static_cast<size_t>(columns) * static_cast<size_t>(rows)) {}
 
     void add(const ScreenBox& reach, size_t shape) {
@@ -62,11 +62,6 @@ class ScreenGrid {
     }
 
   private:
-    static int cellsAlong(float length) {
-        constexpr float cell = static_cast<float>(SCREEN_CELL_SIZE);
-        return length >= cell ? static_cast<int>(std::min(length / cell, 4096.0f)) + 1 : 1;
-    }
-
     template <typename Visit> void forCells(const ScreenBox& box, const Visit& visit) {
         const int lastColumn = screenCellOf(box.right, columns);
         const int lastRow = screenCellOf(box.bottom, rows);
