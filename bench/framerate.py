@@ -25,7 +25,8 @@ import time
 CAMERA_LINE = re.compile(r"^-?[0-9.e+-]+ -?[0-9.e+-]+ -?[0-9.e+-]+$")
 WARM_UP = 1.5
 STRETCH = 4.0
-ORBIT_LEFT, ORBIT_RIGHT, ORBIT_Y, ORBIT_STEP, ORBIT_PAUSE = 380, 700, 340, 4, 0.01
+# The sweep stays right of the Welcome window, which grows with the hint an empty organisation gets.
+ORBIT_LEFT, ORBIT_RIGHT, ORBIT_Y, ORBIT_STEP, ORBIT_PAUSE = 520, 840, 340, 4, 0.01
 # The close-up: "Got it!" closes the Welcome window, a CTRL + right-drag downwards tilts the camera to look
 # down on the units, and sixty wheel notches bring it to 200 units from the root.
 GOT_IT = (92, 279)
