@@ -197,6 +197,12 @@ bool Application::startUp() {
         welcomePanel.warnings.push_back(openingHint());
         std::fprintf(stderr, "%s\n", welcomePanel.warnings.back().c_str());
     }
+    if (organisation->listedUnits > 0) {
+        // First in the window, above the file's own warnings, which can be many; last on standard error.
+        const std::string hint = capacityHint(options.maxUnits, organisation->listedUnits, opened);
+        welcomePanel.warnings.insert(welcomePanel.warnings.begin(), hint);
+        std::fprintf(stderr, "%s\n", hint.c_str());
+    }
 
     if (Node* root = organisation->tree.root) {
         const SphereStyle style{textures.PlainTexture, options.sphereDetail};

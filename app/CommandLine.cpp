@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -44,6 +45,23 @@ std::optional<int> parseUnitCount(const std::string& text) {
     return count;
 }
 
+// The path as one word of a shell command: as it is when it has no character a shell treats specially,
+// otherwise in single quotes.
+std::string shellWord(const std::string& word) {
+    const bool plain = std::all_of(word.begin(), word.end(), [](unsigned char c) {
+        return std::isalnum(c) != 0 ||
+               std::string_view("/._+,:@%=-").find(static_cast<char>(c)) != std::string_view::npos;
+    });
+    if (plain) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
 } // namespace
 
 const std::string& usageLine() {
@@ -82,6 +100,22 @@ std::string openingHint() {
            "in the folder that holds its nodes.txt and nodesD.txt, run\n"
            "varnok FOLDER or varnok FILE.csv, or open the folder or CSV file\n"
            "with Varnok from a file manager.";
+}
+
+std::string capacityHint(int capacity, int64_t listed, const fs::path& opened) {
+    const std::string shown = "Only " + std::to_string(capacity) + " of the " + std::to_string(listed) +
+                              " units in the file are shown";
+    if (capacity >= LARGEST_UNIT_CAPACITY) {
+        return shown + ";\nVarnok holds no more.";
+    }
+    const int64_t room = std::min<int64_t>(listed, LARGEST_UNIT_CAPACITY);
+    const std::string command = "varnok " + MAX_UNITS_OPTION + " " + std::to_string(room) +
+                                (opened.empty() ? std::string() : " " + shellWord(opened.string()));
+    if (listed > LARGEST_UNIT_CAPACITY) {
+        return shown + ". Varnok\nholds at most " + std::to_string(LARGEST_UNIT_CAPACITY) +
+               "; to open that many, start it with:\n" + command;
+    }
+    return shown + ". To open\nthem all, start Varnok with a table that holds them:\n" + command;
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {

@@ -4,6 +4,7 @@
 
 #include "model/Node.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,12 +34,14 @@ std::string versionLine();
 // How to open an organisation, for a viewer that shows no units: one started from the desktop's menu has
 // the home folder to read from.
 std::string openingHint();
+// How to open every unit of a file that lists more than the table's `capacity`, for a viewer opened on
+// `opened` (empty for the working directory): the --max-units to start it with, as a command to run.
+std::string capacityHint(int capacity, int64_t listed, const std::filesystem::path& opened);
 
 // The data files inside the folder, or the bare names when it is the working directory.
 std::filesystem::path dataFile(const std::filesystem::path& folder, const char* name);
 
 // What the window caption and the Welcome window call the opened folder or CSV file: its absolute path
-// without
-// "." or "..", and its last name.
+// without "." or "..", and its last name.
 std::filesystem::path openedPath(const std::filesystem::path& opened);
 std::string openedName(const std::filesystem::path& opened);

@@ -149,6 +149,9 @@ class CsvReader {
         return stored_;
     }
 
+    // How many rows the file lists when it holds more than the records; otherwise 0.
+    int64_t listed() const { return listed_; }
+
   private:
     // One byte at a time, so that the reader knows the line and the field each callback is about.
     void feed(csv_parser& parser, char byte) {
@@ -285,9 +288,16 @@ class CsvReader {
     }
 
     void takeUnit() {
+        if (counting_) {
+            ++listed_;
+            return;
+        }
         if (stored_ == entries_) {
-            stopReading(where(rowLine_, 0) + "more than " + unitsText(entries_) +
-                        ", the rest is ignored; reading stopped after " + unitsText(stored_));
+            report(messages_, where(rowLine_, 0) + "more than " + unitsText(entries_) +
+                                  ", the rest is ignored; reading stopped after " + unitsText(stored_));
+            // The rest is only counted, so that the viewer can say how large a table the file needs.
+            counting_ = true;
+            listed_ = stored_ + 1;
             return;
         }
         if (fieldCount_ < headerColumns_) {
@@ -403,7 +413,10 @@ class CsvReader {
     }
 
     void stopReading(std::string message) {
-        report(messages_, std::move(message));
+        // Past the table's capacity a bad row only ends the count.
+        if (!counting_) {
+            report(messages_, std::move(message));
+        }
         stopped_ = true;
     }
 
@@ -424,6 +437,9 @@ class CsvReader {
     NumberReader numbers_;
     int stored_ = 0;
     bool stopped_ = false;
+    // Set once the records are full: later rows are counted into listed_ and not read.
+    bool counting_ = false;
+    int64_t listed_ = 0;
 
     int line_ = 1;
     bool afterCarriageReturn_ = false;
@@ -440,13 +456,17 @@ class CsvReader {
 } // namespace
 
 int loadCsv(const std::string& fileName, int entries, Node** unitTable, Node* records,
-            UnitRecords& unitRecords, LoadMessages* messages) {
+            UnitRecords& unitRecords, LoadMessages* messages, int64_t* listed) {
     int stored = 0;
     std::ifstream file(fileName, std::ios::binary);
     if (!file) {
         report(messages, fileName + ": cannot be opened; no units were read");
     } else {
-        stored = CsvReader(fileName, entries, records, unitRecords, messages).read(file);
+        CsvReader reader(fileName, entries, records, unitRecords, messages);
+        stored = reader.read(file);
+        if (listed != nullptr && reader.listed() > 0) {
+            *listed = reader.listed();
+        }
     }
     for (int i = 0; i < entries; ++i) {
         unitTable[i] = &records[i];

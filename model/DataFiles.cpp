@@ -97,9 +97,21 @@ class IdentifierReader {
     std::streampos wordStart_{0};
 };
 
-// Returns the number of pairs stored.
+// The whole pairs from the reader's position on, up to the first bad one.
+int64_t countPairs(IdentifierReader& reader) {
+    int64_t count = 0;
+    int32_t id = 0;
+    int32_t parentId = 0;
+    while (reader.skipSeparators() && reader.extract(id) && reader.skipSeparators() &&
+           reader.extract(parentId)) {
+        ++count;
+    }
+    return count;
+}
+
+// Returns the number of pairs stored; past the limit, counts the pairs the file lists into `listed`.
 int readPairs(std::istream& file, const std::string& fileName, int limit, Node* records,
-              LoadMessages* messages) {
+              LoadMessages* messages, int64_t* listed) {
     IdentifierReader reader(file);
     int stored = 0;
     const auto stop = [&](int line, const std::string& what) {
@@ -109,6 +121,9 @@ int readPairs(std::istream& file, const std::string& fileName, int limit, Node* 
     while (reader.skipSeparators()) {
         if (stored == limit) {
             stop(reader.line(), "more than " + pairsText(limit) + ", the rest is ignored");
+            if (listed != nullptr) {
+                *listed = stored + countPairs(reader);
+            }
             return stored;
         }
         int32_t id = 0;
@@ -271,7 +286,7 @@ bool readLine(std::istream& in, std::string& line) {
 } // namespace
 
 int loadNodes(const std::string& fileName, int entries, Node** unitTable, Node* records, int maxPairs,
-              LoadMessages* messages) {
+              LoadMessages* messages, int64_t* listed) {
     // The records hold no more than the table's entries, whatever the pair limit says.
     const int limit = maxPairs > 0 && maxPairs < entries ? maxPairs : entries;
     int stored = 0;
@@ -284,7 +299,7 @@ int loadNodes(const std::string& fileName, int entries, Node** unitTable, Node* 
         text << file.rdbuf();
         // An empty file copies nothing, which marks the copy failed.
         text.clear();
-        stored = readPairs(text, fileName, limit, records, messages);
+        stored = readPairs(text, fileName, limit, records, messages, listed);
     }
     for (int i = 0; i < entries; ++i) {
         unitTable[i] = &records[i];

@@ -313,14 +313,15 @@ Organisation::Organisation(int capacity) : records(static_cast<size_t>(capacity)
 
 void Organisation::load(const std::string& nodesFile, const std::string& detailsFile) {
     const int capacity = static_cast<int>(records.size());
-    assemble(nodesFile, loadNodes(nodesFile, capacity, table.data(), records.data(), capacity, &messages));
+    assemble(nodesFile,
+             loadNodes(nodesFile, capacity, table.data(), records.data(), capacity, &messages, &listedUnits));
     tree.loadDetails(detailsFile, &messages);
 }
 
 void Organisation::loadCsv(const std::string& csvFile) {
     UnitRecords details;
     const int rows = ::loadCsv(csvFile, static_cast<int>(records.size()), table.data(), records.data(),
-                               details, &messages);
+                               details, &messages, &listedUnits);
     assemble(csvFile, rows);
     details.giveTo(tree, csvFile, csvFile, &messages);
 }

@@ -35,9 +35,11 @@ struct UnitTree {
 };
 
 // Reads up to maxPairs (0: no limit) identifier pairs into records and points the first
-// entries of unitTable at records, in record order. Returns the number of pairs read.
+// entries of unitTable at records, in record order. Returns the number of pairs read. When the file holds
+// more, `listed` gets how many it lists, counted to its end or to its first bad pair; otherwise it is left
+// as it is.
 int loadNodes(const std::string& fileName, int entries, Node** unitTable, Node* records, int maxPairs,
-              LoadMessages* messages = nullptr);
+              LoadMessages* messages = nullptr, int64_t* listed = nullptr);
 
 // The first entry of the unit table whose parentId is 0; stays null when there is none.
 void chooseRoot(UnitTree& tree);
@@ -58,6 +60,8 @@ struct Organisation {
     std::vector<Node*> table;
     UnitTree tree;
     LoadMessages messages;
+    // When the file lists more units than the table holds, how many it lists; otherwise 0.
+    int64_t listedUnits = 0;
 
   private:
     // Sets the tree over the table, whose first `filled` records were read from unitsFile, and builds it.

@@ -133,6 +133,36 @@ TEST(CommandLine, TheOpenedFolderOrFileIsNamedByItsAbsolutePath) {
     }
 }
 
+TEST(CommandLine, TheCapacityHintGivesTheCommandThatOpensEveryUnit) {
+    const struct {
+        int capacity;
+        int64_t listed;
+        fs::path opened;
+        std::string hint;
+    } cases[] = {
+        {1000, 10000, "",
+         "Only 1000 of the 10000 units in the file are shown. To open\n"
+         "them all, start Varnok with a table that holds them:\nvarnok --max-units 10000"},
+        {5000, 5001, "/srv/org-2024/units.csv",
+         "Only 5000 of the 5001 units in the file are shown. To open\n"
+         "them all, start Varnok with a table that holds them:\nvarnok --max-units 5001 "
+         "/srv/org-2024/units.csv"},
+        {1000, 1001, "../Big org's units",
+         "Only 1000 of the 1001 units in the file are shown. To open\n"
+         "them all, start Varnok with a table that holds them:\n"
+         "varnok --max-units 1001 '../Big org'\\''s units'"},
+        {1000, 2000000, "org;rm -rf ~",
+         "Only 1000 of the 2000000 units in the file are shown. Varnok\n"
+         "holds at most 1000000; to open that many, start it with:\nvarnok --max-units 1000000 'org;rm -rf "
+         "~'"},
+        {1000000, 1000001, "org",
+         "Only 1000000 of the 1000001 units in the file are shown;\nVarnok holds no more."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(capacityHint(c.capacity, c.listed, c.opened), c.hint);
+    }
+}
+
 TEST(Caption, NamesTheOpenedFolderAfterTheFrameRate) {
     EXPECT_EQ(frameRateCaption(L"OpenGL 4.5", 60, L"sample"), L"Varnok Engine [OpenGL 4.5] fps: 60 - sample");
     EXPECT_EQ(frameRateCaption(L"OpenGL 4.5", 60, L""), L"Varnok Engine [OpenGL 4.5] fps: 60");

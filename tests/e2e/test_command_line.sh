@@ -99,3 +99,16 @@ wait_for_frames
 grep -q "There are no units to show. To open an organisation" "$WORK/stderr" ||
     fail "nothing said how to open an organisation: $(viewer_said)"
 close_viewer || fail "closing the window exited with $?"
+
+# A folder that lists more units than the table holds: the viewer says how many there are and the command
+# that opens them all, with the folder as a shell takes it.
+mkdir "$WORK/big org"
+for id in $(seq 1001); do echo "$id $((id == 1 ? 0 : 1))"; done >"$WORK/big org/nodes.txt"
+: >"$WORK/big org/nodesD.txt"
+VIEWER_DIR=$WORK/here start_viewer "../big org"
+wait_for_frames
+grep -q "Only 1000 of the 1001 units in the file are shown" "$WORK/stderr" ||
+    fail "nothing said that units were left out: $(viewer_said)"
+grep -qx "varnok --max-units 1001 '../big org'" "$WORK/stderr" ||
+    fail "no command to open every unit: $(viewer_said)"
+close_viewer || fail "closing the window exited with $?"

@@ -217,14 +217,44 @@ std::string rows(int count) {
 TEST_F(CsvFileTest, TheRowBeyondTheCapacityIsNotRead) {
     EXPECT_EQ(load(rows(MAX_UNITS)).size(), static_cast<std::size_t>(MAX_UNITS));
     EXPECT_TRUE(organisation->messages.empty());
+    EXPECT_EQ(organisation->listedUnits, 0);
 
     EXPECT_EQ(load(rows(MAX_UNITS + 1)).size(), static_cast<std::size_t>(MAX_UNITS));
     EXPECT_EQ(organisation->messages,
               LoadMessages{path +
                            ", line 1002: more than 1000 units, the rest is ignored; reading stopped after "
                            "1000 units"});
+    EXPECT_EQ(organisation->listedUnits, MAX_UNITS + 1);
     EXPECT_EQ(organisation->records[MAX_UNITS - 1].details->name, "Unit 1000");
     EXPECT_EQ(organisation->tree.root->childCount, MAX_UNITS - 1);
+}
+
+TEST_F(CsvFileTest, RowsBeyondTheEntriesAreCountedUpToWhereReadingWouldStop) {
+    const struct {
+        const char* name;
+        std::string rest;
+        int64_t listed;
+    } cases[] = {
+        {"to the end, the last row without a line end", "6,1,Six\n7,1,Seven", 7},
+        {"rows with bad values still count", "x,1\n7,1,\"Seven\"\n", 7},
+        {"to an empty line", "6,1\n\n7,1\n", 6},
+        {"to a stray quote", "6,1\n7,1,Se\"ven\n8,1\n", 6},
+        {"to a quote left open", "6,1\n7,1,\"Seven\n8,1\n", 6},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        path = write("org.csv", rows(5) + test.rest);
+        Node records[3];
+        Node* table[3] = {};
+        UnitRecords details;
+        LoadMessages messages;
+        int64_t listed = -1;
+        EXPECT_EQ(loadCsv(path, 3, table, records, details, &messages, &listed), 3);
+        EXPECT_EQ(listed, test.listed);
+        EXPECT_EQ(messages, LoadMessages{path + ", line 5: more than 3 units, the rest is ignored; reading "
+                                                "stopped after 3 units"})
+            << "what stops the count is not reported";
+    }
 }
 
 TEST_F(CsvFileTest, ReadsNoMoreRowsThanTheEntriesItIsGiven) {

@@ -16,8 +16,9 @@ class NodesFileTest : public DataFileTest {
         path = write("nodes.txt", text);
         organisation = std::make_unique<Organisation>();
         messages.clear();
+        listed = -1;
         loadNodes(path, MAX_UNITS, organisation->table.data(), organisation->records.data(), maxPairs,
-                  &messages);
+                  &messages, &listed);
         Pairs pairs;
         for (const Node& record : organisation->records) {
             if (record.id == 0 && record.parentId == 0) {
@@ -33,6 +34,8 @@ class NodesFileTest : public DataFileTest {
 
     std::unique_ptr<Organisation> organisation = std::make_unique<Organisation>();
     LoadMessages messages;
+    // What the last read said the file lists; -1 when it said nothing.
+    int64_t listed = -1;
     std::string path;
 };
 
@@ -110,6 +113,26 @@ TEST_F(NodesFileTest, ReadsPairsAndSaysWhereReadingStopped) {
     }
 }
 
+TEST_F(NodesFileTest, CountsThePairsTheFileListsBeyondTheLimit) {
+    const struct {
+        const char* name;
+        std::string text;
+        int64_t listed;
+    } cases[] = {
+        {"within the limit", "1 0 2 1", -1},
+        {"exactly the limit", "1 0 2 1 3 1\n", -1},
+        {"one more", "1 0 2 1 3 1 4 2", 4},
+        {"many more, several on a line", "1 0\n2 1\n3 1\n4 2 5 2\n\n6 2\t7 3\n", 7},
+        {"up to the first bad word", "1 0 2 1 3 1 4 2 5 x 6 2", 4},
+        {"a last identifier without its parent", "1 0 2 1 3 1 4 2 5", 4},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        read(test.text, 3);
+        EXPECT_EQ(listed, test.listed);
+    }
+}
+
 TEST_F(NodesFileTest, TheThousandAndFirstPairIsNotRead) {
     std::string text;
     for (int i = 1; i <= 1001; ++i) {
@@ -121,6 +144,11 @@ TEST_F(NodesFileTest, TheThousandAndFirstPairIsNotRead) {
     EXPECT_EQ(
         messages,
         stopped("line 1001: more than 1000 pairs, the rest is ignored; reading stopped after 1000 pairs"));
+    EXPECT_EQ(listed, 1001);
+
+    Organisation whole;
+    whole.load(path, path + ".details");
+    EXPECT_EQ(whole.listedUnits, 1001);
 }
 
 TEST_F(NodesFileTest, AMissingFileFillsTheTableWithUntouchedRecords) {
