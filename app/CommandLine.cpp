@@ -103,7 +103,10 @@ std::string openingHint() {
 }
 
 std::string capacityHint(int capacity, int64_t listed, const fs::path& opened) {
-    const std::string shown = "Only " + std::to_string(capacity) + " of the " + std::to_string(listed) +
+    // Files are counted to one unit more than the largest table.
+    const std::string shown = "Only " + std::to_string(capacity) + " of the " +
+                              (listed > LARGEST_UNIT_CAPACITY ? "more than " : "") +
+                              std::to_string(std::min<int64_t>(listed, LARGEST_UNIT_CAPACITY)) +
                               " units in the file are shown";
     if (capacity >= LARGEST_UNIT_CAPACITY) {
         return shown + ";\nVarnok holds no more.";
@@ -112,7 +115,7 @@ std::string capacityHint(int capacity, int64_t listed, const fs::path& opened) {
     const std::string command = "varnok " + MAX_UNITS_OPTION + " " + std::to_string(room) +
                                 (opened.empty() ? std::string() : " " + shellWord(opened.string()));
     if (listed > LARGEST_UNIT_CAPACITY) {
-        return shown + ". Varnok\nholds at most " + std::to_string(LARGEST_UNIT_CAPACITY) +
+        return shown + ".\nVarnok holds at most " + std::to_string(LARGEST_UNIT_CAPACITY) +
                "; to open that many, start it with:\n" + command;
     }
     return shown + ". To open\nthem all, start Varnok with a table that holds them:\n" + command;

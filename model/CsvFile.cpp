@@ -290,6 +290,8 @@ class CsvReader {
     void takeUnit() {
         if (counting_) {
             ++listed_;
+            // No table holds more, so a larger file is not read to its end.
+            stopped_ = listed_ > LARGEST_UNIT_CAPACITY;
             return;
         }
         if (stored_ == entries_) {

@@ -16,7 +16,7 @@
 // Reads up to `entries` rows of the CSV file: row k (counting from 0) gives record k its identifier and
 // parent, and its unit record goes to unitRecords when the header names any column beyond id and parent.
 // Points the first `entries` entries of unitTable at records, in record order. Returns the number of rows
-// stored. When the file holds more rows, `listed` gets how many it lists, counted to its end or to its first
-// bad row; otherwise it is left as it is.
+// stored. When the file holds more rows, `listed` gets how many it lists, counted to its end, to a line that
+// would stop the reading or to one more than LARGEST_UNIT_CAPACITY; otherwise it is left as it is.
 int loadCsv(const std::string& fileName, int entries, Node** unitTable, Node* records,
             UnitRecords& unitRecords, LoadMessages* messages = nullptr, int64_t* listed = nullptr);

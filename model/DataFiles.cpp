@@ -97,16 +97,16 @@ class IdentifierReader {
     std::streampos wordStart_{0};
 };
 
-// The whole pairs from the reader's position on, up to the first bad one.
-int64_t countPairs(IdentifierReader& reader) {
-    int64_t count = 0;
+// Counts on from `counted` over the whole pairs from the reader's position, up to the first bad one and to
+// one more than any table holds.
+int64_t countPairs(IdentifierReader& reader, int64_t counted) {
     int32_t id = 0;
     int32_t parentId = 0;
-    while (reader.skipSeparators() && reader.extract(id) && reader.skipSeparators() &&
-           reader.extract(parentId)) {
-        ++count;
+    while (counted <= LARGEST_UNIT_CAPACITY && reader.skipSeparators() && reader.extract(id) &&
+           reader.skipSeparators() && reader.extract(parentId)) {
+        ++counted;
     }
-    return count;
+    return counted;
 }
 
 // Returns the number of pairs stored; past the limit, counts the pairs the file lists into `listed`.
@@ -122,7 +122,7 @@ int readPairs(std::istream& file, const std::string& fileName, int limit, Node* 
         if (stored == limit) {
             stop(reader.line(), "more than " + pairsText(limit) + ", the rest is ignored");
             if (listed != nullptr) {
-                *listed = stored + countPairs(reader);
+                *listed = countPairs(reader, stored);
             }
             return stored;
         }

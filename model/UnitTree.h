@@ -36,8 +36,8 @@ struct UnitTree {
 
 // Reads up to maxPairs (0: no limit) identifier pairs into records and points the first
 // entries of unitTable at records, in record order. Returns the number of pairs read. When the file holds
-// more, `listed` gets how many it lists, counted to its end or to its first bad pair; otherwise it is left
-// as it is.
+// more, `listed` gets how many it lists, counted to its end, to its first bad pair or to one more than
+// LARGEST_UNIT_CAPACITY; otherwise it is left as it is.
 int loadNodes(const std::string& fileName, int entries, Node** unitTable, Node* records, int maxPairs,
               LoadMessages* messages = nullptr, int64_t* listed = nullptr);
 

@@ -151,12 +151,13 @@ TEST(CommandLine, TheCapacityHintGivesTheCommandThatOpensEveryUnit) {
          "Only 1000 of the 1001 units in the file are shown. To open\n"
          "them all, start Varnok with a table that holds them:\n"
          "varnok --max-units 1001 '../Big org'\\''s units'"},
-        {1000, 2000000, "org;rm -rf ~",
-         "Only 1000 of the 2000000 units in the file are shown. Varnok\n"
-         "holds at most 1000000; to open that many, start it with:\nvarnok --max-units 1000000 'org;rm -rf "
+        {1000, 1000001, "org;rm -rf ~",
+         "Only 1000 of the more than 1000000 units in the file are shown.\n"
+         "Varnok holds at most 1000000; to open that many, start it with:\nvarnok --max-units 1000000 "
+         "'org;rm -rf "
          "~'"},
         {1000000, 1000001, "org",
-         "Only 1000000 of the 1000001 units in the file are shown;\nVarnok holds no more."},
+         "Only 1000000 of the more than 1000000 units in the file are shown;\nVarnok holds no more."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(capacityHint(c.capacity, c.listed, c.opened), c.hint);

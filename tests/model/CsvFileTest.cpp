@@ -257,6 +257,20 @@ TEST_F(CsvFileTest, RowsBeyondTheEntriesAreCountedUpToWhereReadingWouldStop) {
     }
 }
 
+TEST_F(CsvFileTest, TheCountEndsOneBeyondTheLargestTable) {
+    std::string text = "id,parent\n";
+    for (int id = 1; id <= LARGEST_UNIT_CAPACITY + 5; ++id) {
+        text += std::to_string(id) + ",1\n";
+    }
+    path = write("org.csv", text);
+    Node records[3];
+    Node* table[3] = {};
+    UnitRecords details;
+    int64_t listed = -1;
+    loadCsv(path, 3, table, records, details, nullptr, &listed);
+    EXPECT_EQ(listed, LARGEST_UNIT_CAPACITY + 1);
+}
+
 TEST_F(CsvFileTest, ReadsNoMoreRowsThanTheEntriesItIsGiven) {
     path = write("org.csv", rows(5));
     Node records[4];

@@ -133,6 +133,15 @@ TEST_F(NodesFileTest, CountsThePairsTheFileListsBeyondTheLimit) {
     }
 }
 
+TEST_F(NodesFileTest, TheCountEndsOneBeyondTheLargestTable) {
+    std::string text;
+    for (int id = 1; id <= LARGEST_UNIT_CAPACITY + 5; ++id) {
+        text += std::to_string(id) + " 1\n";
+    }
+    read(text, 3);
+    EXPECT_EQ(listed, LARGEST_UNIT_CAPACITY + 1);
+}
+
 TEST_F(NodesFileTest, TheThousandAndFirstPairIsNotRead) {
     std::string text;
     for (int i = 1; i <= 1001; ++i) {
