@@ -126,9 +126,14 @@ void UnitRecords::giveTo(UnitTree& tree, const std::string& fileName, const std:
     for (uint32_t i = 0; i < std::min(tree.filled, tree.count); ++i) {
         unitIds.insert(static_cast<uint32_t>(tree.nodes[i]->id));
     }
+    // A full table may have left the record's unit unread.
+    const std::string noUnit =
+        tree.filled >= tree.count
+            ? "no unit among the first " + std::to_string(tree.count) + " of " + unitsFileName + " has it"
+            : "no unit in " + unitsFileName + " has it";
     for (const auto& [id, record] : lastRecords_) {
         if (unitIds.count(id) == 0) {
-            unused.push_back({record.line, id, "no unit in " + unitsFileName + " has it"});
+            unused.push_back({record.line, id, noUnit});
         }
     }
     std::sort(unused.begin(), unused.end(),

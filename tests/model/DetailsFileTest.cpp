@@ -213,6 +213,18 @@ TEST_F(DetailsFileTest, UnusedRecordsAreListedInLineOrderThenCounted) {
     EXPECT_EQ(organisation->messages, expected);
 }
 
+TEST_F(DetailsFileTest, ARecordOfAUnitBeyondAFullTableSaysTheUnitMayNotHaveBeenRead) {
+    detailsPath = write("nodesD.txt", "3 Three H 1 1 1 1 1 d k\n9 Nine H 1 1 1 1 1 d k\n");
+    const std::string nodesPath = write("nodes.txt", "1 0\n2 1\n3 1\n");
+    const std::string unused = detailsPath + ", line 2: the record of unit 9 is not used: ";
+    Organisation full(3);
+    full.load(nodesPath, detailsPath);
+    EXPECT_EQ(full.messages, LoadMessages{unused + "no unit among the first 3 of nodes.txt has it"});
+    Organisation roomy(4);
+    roomy.load(nodesPath, detailsPath);
+    EXPECT_EQ(roomy.messages, LoadMessages{unused + "no unit in nodes.txt has it"});
+}
+
 TEST_F(DetailsFileTest, AMissingFileGivesNoDetails) {
     organisation = std::make_unique<Organisation>();
     organisation->load(write("nodes.txt", UNITS), missing("nodesD.txt"));
