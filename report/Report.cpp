@@ -204,6 +204,13 @@ bool ReportExport::writeUntil(std::chrono::steady_clock::time_point deadline) {
 }
 
 void ReportExport::begin() {
+    // The PDF library keeps a document's pages in one array; saying so now spares the user the wait for
+    // the pages that fit.
+    if (units.size() > HPDF_LIMIT_MAX_ARRAY) {
+        throw std::runtime_error(std::to_string(units.size()) +
+                                 " units are selected, and a report holds at most " +
+                                 std::to_string(HPDF_LIMIT_MAX_ARRAY) + " pages");
+    }
     document = std::make_unique<Document>();
     PdfDocument& pdf = document->pdf;
     pdf.setTitle("Varnok report");

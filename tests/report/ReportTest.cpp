@@ -780,6 +780,23 @@ TEST_F(ReportExportTest, FailedSaveEndsTheExportWithTheFailure) {
     EXPECT_EQ(fileNames(folder.path), (std::set<std::string>{"logo.png", "report.pdf"}));
 }
 
+TEST_F(ReportExportTest, MoreUnitsThanAReportHoldsFailAtOnceAndKeepThePreviousReport) {
+    selectUnits({"Previous"});
+    exportSelection();
+    const std::string previous = fileBytes(files.report);
+    selection.clear();
+    Node& unit = records.add(unitNamed("Everyone"));
+    for (int page = 0; page <= HPDF_LIMIT_MAX_ARRAY; ++page) {
+        selection.append(&unit);
+    }
+    ReportExport report(selection, files);
+    EXPECT_TRUE(report.writeUntil(PASSED_DEADLINE)) << "no page is written before the refusal";
+    EXPECT_EQ(reportStatusText(report.result()),
+              "Report failed: 32768 units are selected, and a report holds at most 32767 pages");
+    EXPECT_EQ(fileBytes(files.report), previous);
+    EXPECT_EQ(fileNames(folder.path), (std::set<std::string>{"logo.png", "report.pdf"}));
+}
+
 TEST_F(ReportExportTest, TimeLeftInTheFrameGoesToFurtherPagesAndTheSave) {
     selectUnits({"Alpha", "Beta", "Gamma"});
     ReportExport report(selection, files);
