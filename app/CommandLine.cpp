@@ -104,17 +104,16 @@ std::string openingHint() {
 
 std::string capacityHint(int capacity, int64_t listed, const fs::path& opened) {
     // Files are counted to one unit more than the largest table.
+    const int64_t room = std::min<int64_t>(listed, LARGEST_UNIT_CAPACITY);
     const std::string shown = "Only " + std::to_string(capacity) + " of the " +
-                              (listed > LARGEST_UNIT_CAPACITY ? "more than " : "") +
-                              std::to_string(std::min<int64_t>(listed, LARGEST_UNIT_CAPACITY)) +
+                              (listed > room ? "more than " : "") + std::to_string(room) +
                               " units in the file are shown";
     if (capacity >= LARGEST_UNIT_CAPACITY) {
         return shown + ";\nVarnok holds no more.";
     }
-    const int64_t room = std::min<int64_t>(listed, LARGEST_UNIT_CAPACITY);
     const std::string command = "varnok " + MAX_UNITS_OPTION + " " + std::to_string(room) +
                                 (opened.empty() ? std::string() : " " + shellWord(opened.string()));
-    if (listed > LARGEST_UNIT_CAPACITY) {
+    if (listed > room) {
         return shown + ".\nVarnok holds at most " + std::to_string(LARGEST_UNIT_CAPACITY) +
                "; to open that many, start it with:\n" + command;
     }

@@ -145,17 +145,16 @@ TEST(CommandLine, TheCapacityHintGivesTheCommandThatOpensEveryUnit) {
          "them all, start Varnok with a table that holds them:\nvarnok --max-units 10000"},
         {5000, 5001, "/srv/org-2024/units.csv",
          "Only 5000 of the 5001 units in the file are shown. To open\n"
-         "them all, start Varnok with a table that holds them:\nvarnok --max-units 5001 "
-         "/srv/org-2024/units.csv"},
+         "them all, start Varnok with a table that holds them:\n"
+         "varnok --max-units 5001 /srv/org-2024/units.csv"},
         {1000, 1001, "../Big org's units",
          "Only 1000 of the 1001 units in the file are shown. To open\n"
          "them all, start Varnok with a table that holds them:\n"
          "varnok --max-units 1001 '../Big org'\\''s units'"},
         {1000, 1000001, "org;rm -rf ~",
          "Only 1000 of the more than 1000000 units in the file are shown.\n"
-         "Varnok holds at most 1000000; to open that many, start it with:\nvarnok --max-units 1000000 "
-         "'org;rm -rf "
-         "~'"},
+         "Varnok holds at most 1000000; to open that many, start it with:\n"
+         "varnok --max-units 1000000 'org;rm -rf ~'"},
         {1000000, 1000001, "org",
          "Only 1000000 of the more than 1000000 units in the file are shown;\nVarnok holds no more."},
     };

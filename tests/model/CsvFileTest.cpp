@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -229,6 +230,17 @@ TEST_F(CsvFileTest, TheRowBeyondTheCapacityIsNotRead) {
     EXPECT_EQ(organisation->tree.root->childCount, MAX_UNITS - 1);
 }
 
+// Reads the CSV file into three records: the rows stored, and how many units it said the file lists (-1 when
+// it said nothing).
+std::pair<int, int64_t> readIntoThreeRecords(const std::string& path, LoadMessages* messages = nullptr) {
+    Node records[3];
+    Node* table[3] = {};
+    UnitRecords details;
+    int64_t listed = -1;
+    const int stored = loadCsv(path, 3, table, records, details, messages, &listed);
+    return {stored, listed};
+}
+
 TEST_F(CsvFileTest, RowsBeyondTheEntriesAreCountedUpToWhereReadingWouldStop) {
     const struct {
         const char* name;
@@ -244,12 +256,9 @@ TEST_F(CsvFileTest, RowsBeyondTheEntriesAreCountedUpToWhereReadingWouldStop) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         path = write("org.csv", rows(5) + test.rest);
-        Node records[3];
-        Node* table[3] = {};
-        UnitRecords details;
         LoadMessages messages;
-        int64_t listed = -1;
-        EXPECT_EQ(loadCsv(path, 3, table, records, details, &messages, &listed), 3);
+        const auto [stored, listed] = readIntoThreeRecords(path, &messages);
+        EXPECT_EQ(stored, 3);
         EXPECT_EQ(listed, test.listed);
         EXPECT_EQ(messages, LoadMessages{path + ", line 5: more than 3 units, the rest is ignored; reading "
                                                 "stopped after 3 units"})
@@ -262,13 +271,7 @@ TEST_F(CsvFileTest, TheCountEndsOneBeyondTheLargestTable) {
     for (int id = 1; id <= LARGEST_UNIT_CAPACITY + 5; ++id) {
         text += std::to_string(id) + ",1\n";
     }
-    path = write("org.csv", text);
-    Node records[3];
-    Node* table[3] = {};
-    UnitRecords details;
-    int64_t listed = -1;
-    loadCsv(path, 3, table, records, details, nullptr, &listed);
-    EXPECT_EQ(listed, LARGEST_UNIT_CAPACITY + 1);
+    EXPECT_EQ(readIntoThreeRecords(write("org.csv", text)).second, LARGEST_UNIT_CAPACITY + 1);
 }
 
 TEST_F(CsvFileTest, ReadsNoMoreRowsThanTheEntriesItIsGiven) {
