@@ -13,7 +13,7 @@ struct UnitDataPanel;
 
 // The state the requests change.
 struct RequestTargets {
-    const ColourTextures* textures = nullptr;
+    ColourTextures* textures = nullptr;
     OrbitCamera* camera = nullptr;
     PointerState* pointer = nullptr;
     UnitDataPanel* unitData = nullptr;

@@ -90,7 +90,7 @@ struct KeyTargets {
     const UnitTree* tree = nullptr;
     OrbitCamera* camera = nullptr;
     Selection* selection = nullptr;
-    const ColourTextures* textures = nullptr;
+    ColourTextures* textures = nullptr;
     Node** currentUnit = nullptr;
     SearchPanel* search = nullptr;
     KeyWindowFlags windows{};

@@ -23,11 +23,15 @@ ColourTextures createColourTextures(video::IVideoDriver* driver) {
     return textures;
 }
 
-void paintSphere(scene::ISceneNode* sphere, video::ITexture* texture) {
+bool paintSphere(scene::ISceneNode* sphere, video::ITexture* texture) {
     if (sphere == nullptr) {
-        return;
+        return false;
     }
+    bool changed = false;
     for (u32 i = 0; i < sphere->getMaterialCount(); ++i) {
-        sphere->getMaterial(i).setTexture(0, texture);
+        video::SMaterial& material = sphere->getMaterial(i);
+        changed = changed || material.getTexture(0) != texture;
+        material.setTexture(0, texture);
     }
+    return changed;
 }

@@ -22,6 +22,9 @@ struct ColourTextures {
     irr::video::ITexture* FocusFilterTexture = nullptr;
     irr::video::ITexture* HoverTexture = nullptr;
     irr::video::ITexture* HoverSelectedTexture = nullptr;
+    // Spheres whose texture changed through these textures, so the frame loop can tell whether the scene
+    // still looks as it did.
+    unsigned long repaints = 0;
 };
 
 constexpr unsigned SELECTED_COLOUR = 0xFFFFA616;
@@ -33,5 +36,6 @@ constexpr unsigned HOVER_SELECTED_COLOUR = 0xFFFFC98B;
 // Made in the order of the fields above.
 ColourTextures createColourTextures(irr::video::IVideoDriver* driver);
 
-// Sets texture layer 0 of every material of the sphere; a null sphere is left alone.
-void paintSphere(irr::scene::ISceneNode* sphere, irr::video::ITexture* texture);
+// Sets texture layer 0 of every material of the sphere; a null sphere is left alone. Returns whether a
+// material had another texture before.
+bool paintSphere(irr::scene::ISceneNode* sphere, irr::video::ITexture* texture);

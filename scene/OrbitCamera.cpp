@@ -125,8 +125,7 @@ void stepFlight(OrbitCamera& camera, const core::vector3df& focusPosition,
     camera.radius = easedRadius(camera.radius);
 }
 
-void updateFocus(OrbitCamera& camera, const Selection& selection, const ColourTextures& textures,
-                 bool filterOpen) {
+void updateFocus(OrbitCamera& camera, const Selection& selection, ColourTextures& textures, bool filterOpen) {
     scene::ISceneNode* focus = camera.FocusSphere;
     if (focus == nullptr) {
         return;

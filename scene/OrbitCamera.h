@@ -84,8 +84,7 @@ void stepFlight(OrbitCamera& camera, const irr::core::vector3df& focusPosition,
                 const irr::core::vector3df& focusAbsolutePosition);
 
 // Flight step and focus colour, run every frame while there is a focus.
-void updateFocus(OrbitCamera& camera, const Selection& selection, const ColourTextures& textures,
-                 bool filterOpen);
+void updateFocus(OrbitCamera& camera, const Selection& selection, ColourTextures& textures, bool filterOpen);
 
 // Offset of the camera from the centre for the given angles and radius.
 irr::core::vector3df orbitOffset(float polar, float azimuth, float radius);

@@ -84,7 +84,7 @@ struct SceneMouse {
     irr::scene::ICameraSceneNode* cameraNode = nullptr;
     const UnitTree* tree = nullptr;
     Selection* selection = nullptr;
-    const ColourTextures* textures = nullptr;
+    ColourTextures* textures = nullptr;
     OrbitCamera* camera = nullptr;
     PointerState* pointer = nullptr;
     // The focus shows in its own colour while the Filter window is open.

@@ -10,11 +10,13 @@ irr::video::ITexture* sphereTexture(const ColourTextures& textures, const Sphere
     return state.selected ? textures.SelectedTexture : textures.PlainTexture;
 }
 
-void paintSphere(irr::scene::ISceneNode* sphere, const ColourTextures& textures, const SphereState& state) {
-    paintSphere(sphere, sphereTexture(textures, state));
+void paintSphere(irr::scene::ISceneNode* sphere, ColourTextures& textures, const SphereState& state) {
+    if (paintSphere(sphere, sphereTexture(textures, state))) {
+        ++textures.repaints;
+    }
 }
 
-void AddToSelection(Selection& selection, Node* unit, const ColourTextures& textures) {
+void AddToSelection(Selection& selection, Node* unit, ColourTextures& textures) {
     if (unit->sceneNode == nullptr || SelectionContains(selection, unit->sceneNode)) {
         return;
     }
@@ -22,7 +24,7 @@ void AddToSelection(Selection& selection, Node* unit, const ColourTextures& text
     paintSphere(unit->sceneNode, textures, SphereState{true});
 }
 
-void ClearSelection(Selection& selection, const ColourTextures& textures) {
+void ClearSelection(Selection& selection, ColourTextures& textures) {
     for (Node* unit : selection.units) {
         paintSphere(unit->sceneNode, textures, SphereState{});
     }

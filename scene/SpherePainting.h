@@ -15,11 +15,11 @@ struct SphereState {
 };
 
 irr::video::ITexture* sphereTexture(const ColourTextures& textures, const SphereState& state);
-// A null sphere is left alone.
-void paintSphere(irr::scene::ISceneNode* sphere, const ColourTextures& textures, const SphereState& state);
+// A null sphere is left alone. A change of texture counts in `textures.repaints`.
+void paintSphere(irr::scene::ISceneNode* sphere, ColourTextures& textures, const SphereState& state);
 
 // Appends and paints the sphere selected unless the unit's sphere is already in; units without a sphere are
 // skipped.
-void AddToSelection(Selection& selection, Node* unit, const ColourTextures& textures);
+void AddToSelection(Selection& selection, Node* unit, ColourTextures& textures);
 // Paints every member plain, then empties the list.
-void ClearSelection(Selection& selection, const ColourTextures& textures);
+void ClearSelection(Selection& selection, ColourTextures& textures);

@@ -145,7 +145,7 @@ TEST_F(LargeTreeTest, LargestTableOfChainsFansAndRepeatedIdentifiersIsAssembledA
             EXPECT_EQ(walk.firstSeen.size(), static_cast<size_t>(shape.units));
         }
 
-        const ColourTextures textures = createColourTextures(driver);
+        ColourTextures textures = createColourTextures(driver);
         LayoutUnit(organisation->tree.root, smgr, SphereStyle{textures.PlainTexture},
                    irr::core::vector3df(0, 0, 0), irr::core::vector3df(0, 0, 0));
         // One sphere per unit, made in pre-order of first placement, leaves at half size.

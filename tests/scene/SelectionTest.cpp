@@ -4,6 +4,7 @@
 #include "scene/SpherePainting.h"
 #include "support/IrrlichtFixture.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,7 +38,7 @@ irr::video::SColor centrePixel(ITexture* texture) {
 class ColourTexturesTest : public IrrlichtFixture {};
 
 TEST_F(ColourTexturesTest, SharedTexturesAreFilledWithTheirColours) {
-    const ColourTextures textures = createColourTextures(driver);
+    ColourTextures textures = createColourTextures(driver);
     const struct {
         ITexture* texture;
         irr::u32 colour;
@@ -128,6 +129,28 @@ TEST_F(SelectionTest, ClearPaintsEveryMemberPlainThenEmpties) {
     EXPECT_EQ(paintedTexture(*unit(0)), textures.PlainTexture);
     EXPECT_EQ(paintedTexture(*unit(3)), textures.PlainTexture);
     EXPECT_EQ(paintedTexture(*unit(1)), ownTexture);
+}
+
+TEST_F(SelectionTest, OnlyAChangeOfTextureCountsAsARepaint) {
+    Selection selection;
+    const struct {
+        const char* step;
+        std::function<void()> paint;
+        unsigned long repaints;
+    } steps[] = {
+        {"selecting", [&] { AddToSelection(selection, unit(0), textures); }, 1},
+        {"selecting again", [&] { AddToSelection(selection, unit(0), textures); }, 1},
+        {"painting the same state", [&] { paintSphere(unit(0)->sceneNode, textures, SphereState{true}); }, 1},
+        {"painting no sphere", [&] { paintSphere(nullptr, textures, SphereState{true}); }, 1},
+        {"a sphere in a texture of its own made plain",
+         [&] { paintSphere(unit(1)->sceneNode, textures, {}); }, 2},
+        {"clearing", [&] { ClearSelection(selection, textures); }, 3},
+        {"clearing nothing", [&] { ClearSelection(selection, textures); }, 3},
+    };
+    for (const auto& s : steps) {
+        s.paint();
+        EXPECT_EQ(textures.repaints, s.repaints) << s.step;
+    }
 }
 
 TEST_F(SelectionTest, ClearOnAnEmptySelectionDoesNothing) {

@@ -482,7 +482,7 @@ TEST_F(UnitSpherePictureTest, AdaptiveSpheresLookLikeIrrlichtsFullSpheresAfterRe
 class TextureColourTest : public IrrlichtFixture {};
 
 TEST_F(TextureColourTest, OnlyATextureOfOneColourThroughoutHasAColour) {
-    const ColourTextures textures = createColourTextures(driver);
+    ColourTextures textures = createColourTextures(driver);
     ASSERT_TRUE(UniformColourOf(textures.PlainTexture).has_value());
     EXPECT_EQ(UniformColourOf(textures.PlainTexture)->color, PLAIN_COLOUR);
     EXPECT_EQ(UniformColourOf(textures.SelectedTexture)->color, SELECTED_COLOUR);
