@@ -219,9 +219,16 @@ void Application::runFrame() {
 
     driver->beginScene(true, false, video::SColor(0xff00000f));
     clearDepthAndStencil();
-    sceneManager->drawAll();
-    if (Node* root = organisation->tree.root) {
-        DrawUnitLinks(root, driver, linkLines);
+    const auto drawScene = [this] {
+        sceneManager->drawAll();
+        if (Node* root = organisation->tree.root) {
+            DrawUnitLinks(root, driver, linkLines);
+        }
+    };
+    if (options.keepStillScene) {
+        sceneImage.draw(sceneKeyOf(*rig.camera, screen, textures.repaints), drawScene);
+    } else {
+        drawScene();
     }
 
     frame.cameraPosition = rig.camera->getAbsolutePosition();
@@ -416,6 +423,7 @@ void Application::updateCaption() {
 
 void Application::shutDown() {
     reportExport.reset();
+    sceneImage.release();
     gui->shutdown();
     gui->drop();
     gui = nullptr;

@@ -3,6 +3,7 @@
 #include "app/FrameRequests.h"
 #include "app/IrrIMGUI.h"
 #include "app/KeyCommands.h"
+#include "app/SceneImage.h"
 #include "model/Selection.h"
 #include "model/UnitTree.h"
 #include "panels/ActionButtons.h"
@@ -70,6 +71,9 @@ struct ApplicationOptions {
     std::filesystem::path csvFile;
     // Records the unit table holds.
     int maxUnits = MAX_UNITS;
+    // Whether a frame that would draw the same scene as the last shows its kept picture instead; off, every
+    // frame draws the whole scene, as a measurement of the drawing needs.
+    bool keepStillScene = true;
 };
 
 // The whole program: start-up, the frame loop and shutdown.
@@ -115,6 +119,7 @@ class Application {
     PointerState pointer;
     TargetMarker targetMarker;
     LinkLineBuffer linkLines;
+    SceneImage sceneImage;
     std::unique_ptr<Organisation> organisation;
     FrameValues frame;
     WelcomePanel welcomePanel;

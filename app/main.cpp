@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     options.dataFolder = line.folder;
     options.csvFile = line.csvFile;
     options.maxUnits = line.maxUnits;
+    // For benchmarks of the drawing: every frame draws the whole scene.
+    options.keepStillScene = std::getenv("VARNOK_DRAW_EVERY_FRAME") == nullptr;
     Application application(options);
     return application.run();
 }

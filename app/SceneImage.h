@@ -1,0 +1,73 @@
+#pragma once
+
+// Frames that would draw the same scene again (the camera at rest, no sphere repainted) show a kept
+// picture of it instead, so windows, names and the pointer stay quick over a large organisation.
+
+#include <dimension2d.h>
+#include <matrix4.h>
+#include <vector3d.h>
+
+#include <functional>
+#include <optional>
+
+namespace irr::scene {
+class ICameraSceneNode;
+}
+
+// What the picture of the scene can change with from frame to frame: where the camera stands and looks,
+// its lens, the size of the screen and the spheres' colours, counted by their repaints. The units, their
+// places and the lines between them stay as they were laid out.
+struct SceneKey {
+    irr::core::vector3df cameraPosition;
+    irr::core::vector3df cameraTarget;
+    irr::core::vector3df cameraUp;
+    irr::core::matrix4 projection;
+    irr::core::dimension2du screen;
+    unsigned long repaints = 0;
+
+    // The same camera on the same screen, whatever the colours.
+    bool sameView(const SceneKey& other) const;
+    bool operator==(const SceneKey& other) const;
+};
+
+// The camera as the frame loop placed it for this frame.
+SceneKey sceneKeyOf(const irr::scene::ICameraSceneNode& camera, irr::core::dimension2du screen,
+                    unsigned long repaints);
+
+enum class SceneStep {
+    Draw,
+    // Draw, and keep the picture for the frames after it.
+    DrawAndKeep,
+    ShowKept,
+};
+
+// A moving camera draws every frame and keeps nothing. Once a frame sees what the last drawn one saw, its
+// picture is kept (a repaint alone is drawn and kept at once) and shown while nothing changes.
+SceneStep sceneStepFor(const SceneKey& key, const std::optional<SceneKey>& kept,
+                       const std::optional<SceneKey>& lastDrawn);
+
+// The kept picture, held by OpenGL as a texture of the screen's size. Needs the current OpenGL context in
+// every call.
+class SceneImage {
+  public:
+    SceneImage() = default;
+    SceneImage(const SceneImage&) = delete;
+    SceneImage& operator=(const SceneImage&) = delete;
+
+    // Shows the kept picture when it is the key's scene; otherwise runs drawScene, which draws the scene
+    // into the back buffer, and keeps the result when sceneStepFor says so. A picture that cannot be taken
+    // is not kept, and the scene is drawn every frame from then on.
+    void draw(const SceneKey& key, const std::function<void()>& drawScene);
+    // Drops the picture while the context still exists.
+    void release();
+
+  private:
+    bool keep(irr::core::dimension2du screen);
+    void show() const;
+
+    unsigned int texture = 0;
+    irr::core::dimension2du textureSize;
+    std::optional<SceneKey> kept;
+    std::optional<SceneKey> lastDrawn;
+    bool broken = false;
+};
