@@ -11,6 +11,10 @@ also seen in a close-up looking down into the units from 200 away, where about a
 drawn: once with the names and once after "L" has hidden them. The first frame is the first camera line,
 which the viewer writes once that frame's scene is drawn. Peak memory is the viewer's VmHWM just before it
 is asked to close.
+
+All of the above is measured with VARNOK_DRAW_EVERY_FRAME set, so every frame draws the whole scene: they are
+the rates of drawing. Without it a frame at rest shows a kept picture of the scene; "at rest" is the start
+view measured that way, in a run of its own, as windows and the pointer run while the camera rests.
 """
 
 import argparse
@@ -43,14 +47,18 @@ MIN_TURNS = 20  # frames of the orbiting stretch, or half of them when there are
 class Viewer:
     """The viewer with a thread that stamps every camera line as it arrives."""
 
-    def __init__(self, binary, folder):
+    def __init__(self, binary, folder, draw_every_frame=True):
         self.stamps = []
         self.positions = []
         self.log = []
         self.lock = threading.Lock()
         self.started = time.monotonic()
-        self.process = subprocess.Popen([binary, *capacity_arguments(folder)], cwd=folder, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, bufsize=1)
+        environment = dict(os.environ)
+        environment.pop("VARNOK_DRAW_EVERY_FRAME", None)
+        if draw_every_frame:
+            environment["VARNOK_DRAW_EVERY_FRAME"] = "1"
+        self.process = subprocess.Popen([binary, *capacity_arguments(folder)], cwd=folder, env=environment,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1)
         threading.Thread(target=self._read, daemon=True).start()
         threading.Thread(target=self._read_log, daemon=True).start()
 
@@ -184,6 +192,23 @@ def measure(binary, close_window, folder):
             "peak": peak / 1024.0, "renderer": viewer.renderer()}
 
 
+def measure_at_rest(binary, close_window, folder):
+    """The start view's frame rate with the kept picture, as every frame at rest has it."""
+    subprocess.run(["xdotool", "mousemove", "1270", "790"], check=True)
+    viewer = Viewer(binary, folder, draw_every_frame=False)
+    try:
+        viewer.first_frame()
+        window = find_window()
+        resting = viewer.settled_frames()
+        subprocess.run([close_window, window], check=True)
+        viewer.process.wait(timeout=30)
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+            viewer.process.wait()
+    return fps(resting)
+
+
 def tilt_script(window):
     """CTRL + right-drag straight down: the camera rises above the units and looks down on them."""
     words = ["xdotool", "mousemove", "--window", window, str(TILT_X), str(TILT_TOP), "keydown", "ctrl",
@@ -235,9 +260,11 @@ def main():
     for run in range(args.runs):
         for folder, label in zip(folders, labels):
             result = measure(args.varnok, args.close_window, folder)
+            result["rest"] = measure_at_rest(args.varnok, args.close_window, folder)
             results[folder].append(result)
             print(f"run {run + 1} {label}: start view {result['still']:6.1f} fps, orbiting "
-                  f"{result['orbit']:6.1f} fps, close-up {result['inside']:6.1f} fps, first frame "
+                  f"{result['orbit']:6.1f} fps, close-up {result['inside']:6.1f} fps, at rest "
+                  f"{result['rest']:6.1f} fps, first frame "
                   f"{result['first']:5.2f} s, peak {result['peak']:6.1f} MiB", file=sys.stderr)
 
     close_ups = []
@@ -251,14 +278,14 @@ def main():
         return statistics.median(r[key] for r in results[folder])
 
     print(f"Varnok at 1080 x 603, {results[folders[1]][0]['renderer']}; medians of {args.runs} runs")
-    print(f"{'':22}{'start view':>12}{'orbiting':>12}{'close-up':>12}{'close/start':>13}"
+    print(f"{'':22}{'start view':>12}{'orbiting':>12}{'close-up':>12}{'close/start':>13}{'at rest':>12}"
           f"{'first frame':>13}{'peak memory':>14}")
     for folder, label in zip(folders, labels):
         still, inside = median(folder, "still"), median(folder, "inside")
         # Frame time of the close-up over that of the start view, each run on its own, then the median.
         ratio = statistics.median(r["still"] / max(r["inside"], 1e-9) for r in results[folder])
         print(f"{label:22}{still:8.1f} fps{median(folder, 'orbit'):8.1f} fps{inside:8.1f} fps{ratio:11.2f} x"
-              f"{median(folder, 'first'):11.2f} s{median(folder, 'peak'):10.1f} MiB")
+              f"{median(folder, 'rest'):8.1f} fps{median(folder, 'first'):11.2f} s{median(folder, 'peak'):10.1f} MiB")
     empty, units = folders[0], folders[1]
     still_ratio = median(empty, "still") / max(median(units, "still"), 1e-9)
     orbit_ratio = median(empty, "orbit") / max(median(units, "orbit"), 1e-9)
