@@ -74,11 +74,13 @@ video::IImage* readBackBuffer(video::IVideoDriver& driver) {
 
 // The depth buffer shares its words with the stencil. Clearing depth alone makes a software renderer keep
 // the stencil bits of every sample of every pixel one by one; clearing both together fills whole words.
-void clearDepthAndStencil() {
+void clearScreen(video::SColor background) {
     GLboolean depthWrites = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const video::SColorf colour(background);
+    glClearColor(colour.r, colour.g, colour.b, colour.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glDepthMask(depthWrites);
 }
 
@@ -217,9 +219,10 @@ void Application::runFrame() {
     const core::dimension2du screen = driver->getScreenSize();
     frame.screen = screenMetrics(screen.Width, screen.Height);
 
-    driver->beginScene(true, false, video::SColor(0xff00000f));
-    clearDepthAndStencil();
+    // A kept picture of the scene covers the whole screen, so only a frame that draws the scene clears it.
+    driver->beginScene(false, false);
     const auto drawScene = [this] {
+        clearScreen(video::SColor(0xff00000f));
         sceneManager->drawAll();
         if (Node* root = organisation->tree.root) {
             DrawUnitLinks(root, driver, linkLines);
