@@ -27,6 +27,24 @@ std::string messageFor(HPDF_STATUS code, HPDF_STATUS detail, const std::string& 
     return reason.empty() ? action : action + ": " + reason;
 }
 
+// The document leaves libharu's memory in blocks of this size.
+constexpr HPDF_UINT32 SAVE_BLOCK_BYTES = 1 << 16;
+
+// A write cut short (a full disk) is a failure like any other.
+void writeAll(int fileDescriptor, const HPDF_BYTE* bytes, size_t size, const std::string& action) {
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t step = ::write(fileDescriptor, bytes + written, size - written);
+        if (step < 0 && errno == EINTR) {
+            continue;
+        }
+        if (step <= 0) {
+            throw PdfError(HPDF_FILE_IO_ERROR, static_cast<HPDF_STATUS>(step < 0 ? errno : ENOSPC), action);
+        }
+        written += static_cast<size_t>(step);
+    }
+}
+
 } // namespace
 
 PdfError::PdfError(HPDF_STATUS code, HPDF_STATUS detail, const std::string& action)
@@ -233,22 +251,28 @@ void PdfDocument::setCreationDate(std::time_t time) {
 
 void PdfDocument::save(int fileDescriptor, const std::string& name) {
     // libharu does not check its own file writes (a full disk gives a cut-off file and success), so the
-    // document is built in memory and written here, with libharu's file error code and errno as detail.
+    // document is saved to libharu's memory stream and copied out here a block at a time, with libharu's file
+    // error code and errno as detail. (HPDF_GetContents would save the whole document a second time.)
     const std::string action = "cannot write " + name;
     check(HPDF_SaveToStream(doc), action);
-    HPDF_UINT32 size = HPDF_GetStreamSize(doc);
-    std::vector<HPDF_BYTE> contents(size);
-    check(HPDF_GetContents(doc, contents.data(), &size), action);
-
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t step = ::write(fileDescriptor, contents.data() + written, size - written);
-        if (step < 0 && errno == EINTR) {
-            continue;
+    check(HPDF_ResetStream(doc), action);
+    HPDF_UINT32 remaining = HPDF_GetStreamSize(doc);
+    std::vector<HPDF_BYTE> block(std::min<HPDF_UINT32>(remaining, SAVE_BLOCK_BYTES));
+    while (remaining > 0) {
+        const HPDF_UINT32 wanted = std::min<HPDF_UINT32>(remaining, static_cast<HPDF_UINT32>(block.size()));
+        HPDF_UINT32 size = wanted;
+        const HPDF_STATUS status = HPDF_ReadFromStream(doc, block.data(), &size);
+        // The read that reaches the end of the stream says so, as an error, along with its bytes.
+        if (status == HPDF_STREAM_EOF && size == wanted) {
+            lastError = {};
+            HPDF_ResetError(doc);
+        } else {
+            check(status, action);
         }
-        if (step <= 0) {
-            throw PdfError(HPDF_FILE_IO_ERROR, static_cast<HPDF_STATUS>(step < 0 ? errno : ENOSPC), action);
+        if (size != wanted) {
+            throw PdfError(HPDF_STREAM_EOF, 0, action);
         }
-        written += static_cast<size_t>(step);
+        writeAll(fileDescriptor, block.data(), size, action);
+        remaining -= size;
     }
 }
