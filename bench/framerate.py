@@ -18,6 +18,7 @@ view measured that way, in a run of its own, as windows and the pointer run whil
 """
 
 import argparse
+import contextlib
 import os
 import re
 import statistics
@@ -158,12 +159,25 @@ def fps(frame_times):
     return 1.0 / statistics.median(frame_times)
 
 
-def measure(binary, close_window, folder):
+@contextlib.contextmanager
+def viewer_session(binary, close_window, folder, draw_every_frame=True):
+    """The viewer from its first frame on, with its window; closed through the window at the end."""
     subprocess.run(["xdotool", "mousemove", "1270", "790"], check=True)
-    viewer = Viewer(binary, folder)
+    viewer = Viewer(binary, folder, draw_every_frame)
     try:
-        first_frame = viewer.first_frame()
+        viewer.first_frame()
         window = find_window()
+        yield viewer, window
+        subprocess.run([close_window, window], check=True)
+        viewer.process.wait(timeout=30)
+    finally:
+        if viewer.process.poll() is None:
+            viewer.process.kill()
+            viewer.process.wait()
+
+
+def measure(binary, close_window, folder):
+    with viewer_session(binary, close_window, folder) as (viewer, window):
         still = viewer.settled_frames()
 
         # The first half second of the sweep is left out: the drag is still being taken up.
@@ -180,32 +194,15 @@ def measure(binary, close_window, folder):
                         "click", "--repeat", str(INSIDE_NOTCHES), "--delay", "10", "4",
                         "mousemove", "--window", window, *map(str, RESTING_POINTER)], check=True)
         inside = viewer.settled_frames()
-
         peak = viewer.peak_memory_kib()
-        subprocess.run([close_window, window], check=True)
-        viewer.process.wait(timeout=30)
-    finally:
-        if viewer.process.poll() is None:
-            viewer.process.kill()
-            viewer.process.wait()
-    return {"still": fps(still), "orbit": fps(orbiting), "inside": fps(inside), "first": first_frame,
+    return {"still": fps(still), "orbit": fps(orbiting), "inside": fps(inside), "first": viewer.first_frame(),
             "peak": peak / 1024.0, "renderer": viewer.renderer()}
 
 
 def measure_at_rest(binary, close_window, folder):
     """The start view's frame rate with the kept picture, as every frame at rest has it."""
-    subprocess.run(["xdotool", "mousemove", "1270", "790"], check=True)
-    viewer = Viewer(binary, folder, draw_every_frame=False)
-    try:
-        viewer.first_frame()
-        window = find_window()
+    with viewer_session(binary, close_window, folder, draw_every_frame=False) as (viewer, _):
         resting = viewer.settled_frames()
-        subprocess.run([close_window, window], check=True)
-        viewer.process.wait(timeout=30)
-    finally:
-        if viewer.process.poll() is None:
-            viewer.process.kill()
-            viewer.process.wait()
     return fps(resting)
 
 
@@ -220,11 +217,7 @@ def tilt_script(window):
 
 def measure_close_up(binary, close_window, folder):
     """Frame rates in the close-up with the unit names and after "L" has hidden them."""
-    subprocess.run(["xdotool", "mousemove", "1270", "790"], check=True)
-    viewer = Viewer(binary, folder)
-    try:
-        viewer.first_frame()
-        window = find_window()
+    with viewer_session(binary, close_window, folder) as (viewer, window):
         time.sleep(WARM_UP)
         subprocess.run(["xdotool", "mousemove", "--window", window, *map(str, GOT_IT), "click", "1"], check=True)
         subprocess.run(tilt_script(window), check=True)
@@ -234,12 +227,6 @@ def measure_close_up(binary, close_window, folder):
         named = viewer.settled_frames()
         subprocess.run(["xdotool", "key", "--window", window, "l"], check=True)
         unnamed = viewer.settled_frames()
-        subprocess.run([close_window, window], check=True)
-        viewer.process.wait(timeout=30)
-    finally:
-        if viewer.process.poll() is None:
-            viewer.process.kill()
-            viewer.process.wait()
     return {"named": fps(named), "unnamed": fps(unnamed)}
 
 
