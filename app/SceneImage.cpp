@@ -79,6 +79,7 @@ void SceneImage::release() {
     if (texture != 0) {
         glDeleteTextures(1, &texture);
         texture = 0;
+        textureSize = {};
     }
     kept.reset();
 }
