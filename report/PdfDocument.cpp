@@ -1,7 +1,11 @@
 #include "report/PdfDocument.h"
 
 #include <hpdf_fontdef.h>
+#include <hpdf_objects.h>
+#include <hpdf_pages.h>
+#include <hpdf_streams.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +29,15 @@ std::string reasonFor(HPDF_STATUS code, HPDF_STATUS detail) {
 std::string messageFor(HPDF_STATUS code, HPDF_STATUS detail, const std::string& action) {
     std::string reason = reasonFor(code, detail);
     return reason.empty() ? action : action + ": " + reason;
+}
+
+static_assert(HPDF_VERSION_ID / 100 == 203,
+              "compressPageContents reads libharu 2.3's page and stream records");
+
+// Names the filter of a content stream that holds its bytes already compressed; libharu writes this into the
+// stream's dictionary, after the entries it writes itself.
+HPDF_STATUS nameFlateFilter(HPDF_Dict, HPDF_Stream stream) {
+    return HPDF_Stream_WriteStr(stream, "/Filter /FlateDecode\012");
 }
 
 // The document leaves libharu's memory in blocks of this size.
@@ -58,6 +71,46 @@ void HPDF_STDCALL PdfDocument::recordError(HPDF_STATUS code, HPDF_STATUS detail,
         recorded.detail = detail;
     }
 }
+
+// One zlib stream for every page of the document, reset between pages, and buffers that keep their
+// capacity: a page's contents are a few kilobytes.
+struct PdfDocument::PageDeflater {
+    z_stream stream{};
+    bool started = false;
+    std::vector<HPDF_BYTE> contents;
+    std::vector<HPDF_BYTE> compressed;
+
+    PageDeflater() = default;
+    PageDeflater(const PageDeflater&) = delete;
+    PageDeflater& operator=(const PageDeflater&) = delete;
+    ~PageDeflater() {
+        if (started) {
+            deflateEnd(&stream);
+        }
+    }
+
+    // The level libharu compresses with, so the file is the same as if libharu had done it.
+    bool compress() {
+        if (!started) {
+            started = deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+            if (!started) {
+                return false;
+            }
+        } else if (deflateReset(&stream) != Z_OK) {
+            return false;
+        }
+        compressed.resize(deflateBound(&stream, static_cast<uLong>(contents.size())));
+        stream.next_in = contents.data();
+        stream.avail_in = static_cast<uInt>(contents.size());
+        stream.next_out = compressed.data();
+        stream.avail_out = static_cast<uInt>(compressed.size());
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END) {
+            return false;
+        }
+        compressed.resize(stream.total_out);
+        return true;
+    }
+};
 
 PdfDocument::PdfDocument() {
     doc = HPDF_New(recordError, this);
@@ -143,7 +196,43 @@ void PdfDocument::endPage() {
     check(page != nullptr && HPDF_Page_GetGMode(page) != HPDF_GMODE_PAGE_DESCRIPTION ? HPDF_PAGE_INVALID_GMODE
                                                                                      : HPDF_OK,
           "cannot end a page with an open text object or path");
+    compressPageContents();
     page = nullptr;
+}
+
+void PdfDocument::compressPageContents() {
+    // libharu compresses every page's contents inside the save, one call for the whole document, which holds
+    // a frame for a long report; compressed as each page ends, the work is spread over the frames that write
+    // the pages. The stream then keeps its bytes as they are and its dictionary names the filter.
+    if (page == nullptr) {
+        return;
+    }
+    HPDF_Dict contents = static_cast<HPDF_PageAttr>(page->attr)->contents;
+    if (contents == nullptr || contents->filter != HPDF_STREAM_FILTER_FLATE_DECODE ||
+        contents->write_fn != nullptr) {
+        return;
+    }
+    if (!deflater) {
+        deflater = std::make_unique<PageDeflater>();
+    }
+    const std::string action = "cannot compress a page";
+    HPDF_Stream stream = contents->stream;
+    deflater->contents.resize(HPDF_Stream_Size(stream));
+    const auto wanted = static_cast<HPDF_UINT>(deflater->contents.size());
+    check(HPDF_Stream_Seek(stream, 0, HPDF_SEEK_SET), action);
+    if (wanted > 0) {
+        HPDF_UINT size = wanted;
+        checkRead(HPDF_Stream_Read(stream, deflater->contents.data(), &size), size, wanted, action);
+    }
+    if (!deflater->compress()) {
+        throw PdfError(HPDF_ZLIB_ERROR, 0, action);
+    }
+    HPDF_MemStream_FreeData(stream);
+    check(HPDF_Stream_Write(stream, deflater->compressed.data(),
+                            static_cast<HPDF_UINT>(deflater->compressed.size())),
+          action);
+    contents->filter = HPDF_STREAM_FILTER_NONE;
+    contents->write_fn = nameFlateFilter;
 }
 
 void PdfDocument::setFillAlpha(float alpha) {
@@ -249,6 +338,19 @@ void PdfDocument::setCreationDate(std::time_t time) {
     check(HPDF_SetInfoDateAttr(doc, HPDF_INFO_CREATION_DATE, date), "cannot set the creation date");
 }
 
+void PdfDocument::checkRead(HPDF_STATUS status, HPDF_UINT read, HPDF_UINT wanted, const std::string& action) {
+    // The read that reaches the end of a stream says so, as an error, along with its bytes.
+    if (status == HPDF_STREAM_EOF && read == wanted) {
+        lastError = {};
+        HPDF_ResetError(doc);
+    } else {
+        check(status, action);
+    }
+    if (read != wanted) {
+        throw PdfError(HPDF_STREAM_EOF, 0, action);
+    }
+}
+
 void PdfDocument::save(int fileDescriptor, const std::string& name) {
     // libharu does not check its own file writes (a full disk gives a cut-off file and success), so the
     // document is saved to libharu's memory stream and copied out here a block at a time, with libharu's file
@@ -261,17 +363,7 @@ void PdfDocument::save(int fileDescriptor, const std::string& name) {
     while (remaining > 0) {
         const HPDF_UINT32 wanted = std::min<HPDF_UINT32>(remaining, static_cast<HPDF_UINT32>(block.size()));
         HPDF_UINT32 size = wanted;
-        const HPDF_STATUS status = HPDF_ReadFromStream(doc, block.data(), &size);
-        // The read that reaches the end of the stream says so, as an error, along with its bytes.
-        if (status == HPDF_STREAM_EOF && size == wanted) {
-            lastError = {};
-            HPDF_ResetError(doc);
-        } else {
-            check(status, action);
-        }
-        if (size != wanted) {
-            throw PdfError(HPDF_STREAM_EOF, 0, action);
-        }
+        checkRead(HPDF_ReadFromStream(doc, block.data(), &size), size, wanted, action);
         writeAll(fileDescriptor, block.data(), size, action);
         remaining -= size;
     }

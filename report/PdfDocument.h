@@ -8,6 +8,7 @@
 #include <hpdf.h>
 
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -92,7 +93,11 @@ class PdfDocument {
     void save(int fileDescriptor, const std::string& name);
 
   private:
+    struct PageDeflater;
+
+    void compressPageContents();
     void check(HPDF_STATUS status, const std::string& action);
+    void checkRead(HPDF_STATUS status, HPDF_UINT read, HPDF_UINT wanted, const std::string& action);
     template <typename Handle> Handle checkHandle(Handle handle, const std::string& action);
 
     struct RecordedError {
@@ -106,6 +111,7 @@ class PdfDocument {
     HPDF_Page page = nullptr;
     int pages = 0;
     HPDF_Encoder utf8Encoder = nullptr;
+    std::unique_ptr<PageDeflater> deflater;
     // One graphics state per alpha value, shared by all pages.
     std::vector<std::pair<float, HPDF_ExtGState>> fillAlphaStates;
 };

@@ -79,6 +79,44 @@ TEST(PdfDocumentTest, CallsOutOfOrderFailInsteadOfWritingABrokenPage) {
     EXPECT_EQ(document.pageCount(), 1);
 }
 
+TEST(PdfDocumentTest, PageContentsAreStoredCompressedAndReadBack) {
+    TemporaryFolder folder;
+    const std::filesystem::path pdf = folder.path / "out.pdf";
+    PdfDocument document;
+    PdfFont font = document.loadTrueTypeFont(FONT_FILE, 10.0f);
+    // An empty page, a line, and more text than one of libharu's 4 KB stream blocks holds.
+    const std::vector<int> lineCounts = {0, 1, 300};
+    for (const int lines : lineCounts) {
+        document.startPage(600.0f, 4000.0f);
+        if (lines > 0) {
+            document.setTextFont(font);
+            document.textStart(10.0f, 3990.0f);
+            for (int line = 0; line < lines; ++line) {
+                document.showText("Line " + std::to_string(line + 1) + " of " + std::to_string(lines));
+                document.translateLine(0.0f, -12.0f);
+            }
+            document.textEnd();
+        }
+        document.endPage();
+    }
+    const int file = open(pdf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    document.save(file, "out.pdf");
+    close(file);
+
+    const std::vector<WordPage> pages = pdfWords(pdf);
+    ASSERT_EQ(pages.size(), lineCounts.size());
+    for (size_t page = 0; page < pages.size(); ++page) {
+        const int lines = lineCounts[page];
+        EXPECT_EQ(pages[page].words.size(), static_cast<size_t>(lines) * 4) << "page " << page + 1;
+        if (lines > 0) {
+            EXPECT_EQ(pages[page].words.back().text, std::to_string(lines)) << "page " << page + 1;
+        }
+    }
+    const std::string bytes = fileBytes(pdf);
+    EXPECT_EQ(bytes.find(" Tj"), std::string::npos) << "a page's text operators are stored as written";
+}
+
 TEST(PdfDocumentTest, MissingFontFileFails) {
     PdfDocument document;
     const PdfError missing = thrownBy([&] { document.loadTrueTypeFont("/nonexistent/font.ttf", 20.0f); });
