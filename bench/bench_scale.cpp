@@ -330,21 +330,24 @@ class ScaleBench {
         std::printf("  (%s)\n", reportStatusText(written).c_str());
 
         // As the frame loop writes it: pages within a budget per frame, then the save in a frame of its own
-        // when the last pages used up their frame.
+        // when the last pages used up their frame, and the release of the document in the frame after the
+        // save, which used up its own.
         ReportExport stepped(pages, *files);
-        double slowestPages = 0.0;
-        double lastFrame = 0.0;
-        int frames = 0;
+        std::vector<double> frameTimes;
         bool finished = false;
         while (!finished) {
-            slowestPages = std::max(slowestPages, lastFrame);
-            lastFrame = millis([&] {
+            frameTimes.push_back(millis([&] {
                 finished = stepped.writeUntil(std::chrono::steady_clock::now() + REPORT_FRAME_BUDGET);
-            });
-            ++frames;
+            }));
         }
+        const auto frames = static_cast<int>(frameTimes.size());
+        const double releaseFrame = frameTimes.back();
+        const double saveFrame = frames >= 2 ? frameTimes[frames - 2] : 0.0;
+        const double slowestPages =
+            frames > 2 ? *std::max_element(frameTimes.begin(), frameTimes.end() - 2) : 0.0;
         results.push_back({"report of 10,000 pages, slowest frame of pages", slowestPages, FRAME_GOAL_MS});
-        results.push_back({"report of 10,000 pages, frame of the save", lastFrame, FRAME_GOAL_MS});
+        results.push_back({"report of 10,000 pages, frame of the save", saveFrame, FRAME_GOAL_MS});
+        results.push_back({"report of 10,000 pages, frame of the release", releaseFrame, FRAME_GOAL_MS});
         std::printf("  (%d frames; %s)\n", frames, reportStatusText(stepped.result()).c_str());
         std::filesystem::remove_all(files->report.parent_path());
     }

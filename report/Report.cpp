@@ -193,8 +193,13 @@ bool ReportExport::writeUntil(std::chrono::steady_clock::time_point deadline) {
                     document->writer->writeUnitPage(*units[pagesWritten]);
                 }
                 ++pagesWritten;
+            } else if (!outcome.written) {
+                save();
             } else {
-                finish();
+                // Freeing a long report's document takes a while of its own, so it gets a frame apart from
+                // the save's.
+                document.reset();
+                done = true;
             }
         } while (!done && std::chrono::steady_clock::now() < deadline);
     } catch (const std::exception& error) {
@@ -220,14 +225,12 @@ void ReportExport::begin() {
     outcome.logoProblem = document->writer->loadLogo(files.logo);
 }
 
-void ReportExport::finish() {
+void ReportExport::save() {
     TemporaryReport temporary(files.report);
     document->pdf.save(temporary.fileDescriptor(), files.report.string());
     temporary.replace(files.report);
     outcome.pageCount = document->pdf.pageCount();
     outcome.written = true;
-    document.reset();
-    done = true;
 }
 
 void ReportExport::fail(const std::exception& error) {

@@ -46,9 +46,9 @@ class ReportExport {
     ReportExport& operator=(const ReportExport&) = delete;
     ~ReportExport();
 
-    // Works until the deadline has passed: starts the document and writes at least one page, and saves
-    // the report once every page is written, when time is left for it or in the next call. Returns
-    // whether the export has finished, written or failed. Never throws.
+    // Works until the deadline has passed: starts the document and writes at least one page, saves the
+    // report once every page is written and then lets the document go, each when time is left for it or in
+    // the next call. Returns whether the export has finished, written or failed. Never throws.
     bool writeUntil(std::chrono::steady_clock::time_point deadline);
 
     bool finished() const { return done; }
@@ -61,7 +61,7 @@ class ReportExport {
     struct Document;
 
     void begin();
-    void finish();
+    void save();
     void fail(const std::exception& error);
 
     std::vector<const Node*> units;

@@ -697,7 +697,8 @@ TEST_F(ReportTest, ReportGetsThePermissionsOfANewFile) {
     EXPECT_EQ(permissions, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
 }
 
-// A deadline already passed: each call writes one page, or saves once every page is written.
+// A deadline already passed: each call writes one page, saves once every page is written, or lets the
+// saved document go.
 const auto PASSED_DEADLINE = std::chrono::steady_clock::time_point::min();
 
 // The file without its creation date, the one part that depends on when it was written.
@@ -722,22 +723,26 @@ TEST_F(ReportExportTest, OnePageAFrameThenTheSaveWritesWhatOneExportWrites) {
 
     ReportExport report(selection, files);
     std::vector<std::string> progress;
+    std::vector<bool> fileWritten;
     while (!report.writeUntil(PASSED_DEADLINE)) {
         progress.push_back(report.progressText());
-        EXPECT_FALSE(std::filesystem::exists(files.report)) << "nothing is written before the save";
+        fileWritten.push_back(std::filesystem::exists(files.report));
     }
     EXPECT_EQ(progress,
               (std::vector<std::string>{"Writing report... 1 of 3 pages", "Writing report... 2 of 3 pages",
-                                        "Writing report... 3 of 3 pages"}));
+                                        "Writing report... 3 of 3 pages", "Writing report... 3 of 3 pages"}));
+    EXPECT_EQ(fileWritten, (std::vector<bool>{false, false, false, true}))
+        << "the file appears with the save, and the document is let go in the frame after it";
     EXPECT_EQ(reportStatusText(report.result()), "Report written: " + files.report.string() + " (3 pages)");
     EXPECT_EQ(withoutCreationDate(fileBytes(files.report)), withoutCreationDate(oneShot));
     EXPECT_TRUE(report.writeUntil(PASSED_DEADLINE)) << "a finished export stays finished";
 }
 
-TEST_F(ReportExportTest, EmptySelectionTakesOneFrameForItsBlankPageAndOneForTheSave) {
+TEST_F(ReportExportTest, EmptySelectionTakesAFrameForItsBlankPageTheSaveAndTheRelease) {
     ReportExport report(selection, files);
     EXPECT_FALSE(report.writeUntil(PASSED_DEADLINE));
     EXPECT_EQ(report.progressText(), "Writing report... 1 of 1 pages");
+    EXPECT_FALSE(report.writeUntil(PASSED_DEADLINE));
     EXPECT_TRUE(report.writeUntil(PASSED_DEADLINE));
     EXPECT_EQ(report.result().pageCount, 1);
     EXPECT_EQ(pdfPageSizes(files.report).size(), 1u);
