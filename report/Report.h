@@ -38,7 +38,7 @@ ReportResult exportReport(const Selection& selection, const ReportFiles& files =
 
 // An export carried out a few pages per frame, so that no frame waits for thousands of pages. It works
 // on the units selected when it began: later changes of the selection do not reach the report. Dropping
-// an unfinished export leaves no file behind.
+// an export before its save leaves no file behind.
 class ReportExport {
   public:
     explicit ReportExport(const Selection& selection, const ReportFiles& files = {});
