@@ -8,6 +8,7 @@
 #include "model/Utf8.h"
 #include "report/Report.h"
 #include "scene/CGridSceneNode.h"
+#include "scene/CUnitSphereSceneNode.h"
 #include "scene/Layout.h"
 
 #include <GL/gl.h>
@@ -221,15 +222,23 @@ void Application::runFrame() {
 
     // A kept picture of the scene covers the whole screen, so only a frame that draws the scene clears it.
     driver->beginScene(false, false);
-    const auto drawScene = [this] {
+    const SceneKey sceneKey = sceneKeyOf(*rig.camera, screen, textures.repaints);
+    const bool draft = sceneDraft.startFrame(device->getTimer()->getRealTime(), sceneKey);
+    const auto drawScene = [this, draft] {
         clearScreen(video::SColor(0xff00000f));
+        if (CUnitSphereBatch* batch = UnitSphereBatchOf(sceneManager)) {
+            batch->setDraft(draft);
+        }
         sceneManager->drawAll();
         if (Node* root = organisation->tree.root) {
-            DrawUnitLinks(root, driver, linkLines);
+            DrawUnitLinks(root, driver, linkLines, draft);
+        }
+        if (!draft) {
+            sceneDraft.fullSceneDrawn();
         }
     };
     if (options.keepStillScene) {
-        sceneImage.draw(sceneKeyOf(*rig.camera, screen, textures.repaints), drawScene);
+        sceneImage.draw(sceneKey, drawScene);
     } else {
         drawScene();
     }

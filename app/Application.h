@@ -120,6 +120,7 @@ class Application {
     TargetMarker targetMarker;
     LinkLineBuffer linkLines;
     SceneImage sceneImage;
+    SceneDraft sceneDraft;
     std::unique_ptr<Organisation> organisation;
     FrameValues frame;
     WelcomePanel welcomePanel;

@@ -61,6 +61,21 @@ SceneStep sceneStepFor(const SceneKey& key, const std::optional<SceneKey>& kept,
     return SceneStep::Draw;
 }
 
+bool SceneDraft::startFrame(unsigned nowMs, const SceneKey& key) {
+    if (frameDrawsFullScene) {
+        fullSceneMs = nowMs - frameStartMs;
+    }
+    frameStartMs = nowMs;
+    frameDrawsFullScene = false;
+    const bool moved = lastKey && !lastKey->sameView(key);
+    lastKey = key;
+    return moved && fullSceneMs && *fullSceneMs > DRAFT_AFTER_MS;
+}
+
+void SceneDraft::fullSceneDrawn() {
+    frameDrawsFullScene = true;
+}
+
 void SceneImage::draw(const SceneKey& key, const std::function<void()>& drawScene) {
     const SceneStep step = broken ? SceneStep::Draw : sceneStepFor(key, kept, lastDrawn);
     if (step == SceneStep::ShowKept) {

@@ -46,6 +46,27 @@ enum class SceneStep {
 SceneStep sceneStepFor(const SceneKey& key, const std::optional<SceneKey>& kept,
                        const std::optional<SceneKey>& lastDrawn);
 
+// A scene that took longer than this to draw in full, in milliseconds, is drawn as a draft while the camera
+// moves (far spheres as points, without their lines), so turning and zooming stay quick over a large
+// organisation; the full scene comes back as soon as the camera rests.
+constexpr unsigned DRAFT_AFTER_MS = 100;
+
+// Decides frame by frame whether the scene is drawn as a draft, from how long the last frame that drew the
+// full scene took, start to start, and whether the camera moved since the frame before.
+class SceneDraft {
+  public:
+    // At the start of a frame, with the time in milliseconds and the frame's key: whether it draws a draft.
+    bool startFrame(unsigned nowMs, const SceneKey& key);
+    // The frame that started last draws the full scene; it is timed up to the start of the next one.
+    void fullSceneDrawn();
+
+  private:
+    std::optional<SceneKey> lastKey;
+    unsigned frameStartMs = 0;
+    bool frameDrawsFullScene = false;
+    std::optional<unsigned> fullSceneMs;
+};
+
 // The kept picture, held by OpenGL as a texture of the screen's size. Needs the current OpenGL context in
 // every call.
 class SceneImage {

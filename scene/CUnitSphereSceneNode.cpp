@@ -46,13 +46,19 @@ constexpr u32 levelWithSegments(u32 segments) {
 }
 constexpr u32 SHINE_LEVEL = levelWithSegments(SHINE_SEGMENTS);
 
-CUnitSphereBatch* batchOfScene(scene::ISceneManager* smgr, const scene::ISceneNode* self) {
+CUnitSphereBatch* batchOfOthers(scene::ISceneManager* smgr, const scene::ISceneNode* self) {
     for (scene::ISceneNode* child : smgr->getRootSceneNode()->getChildren()) {
         if (child != self && child->getType() == ESNT_UNIT_SPHERE) {
-            CUnitSphereBatch* batch = static_cast<CUnitSphereSceneNode*>(child)->Batch;
-            batch->grab();
-            return batch;
+            return static_cast<CUnitSphereSceneNode*>(child)->Batch;
         }
+    }
+    return nullptr;
+}
+
+CUnitSphereBatch* batchOfScene(scene::ISceneManager* smgr, const scene::ISceneNode* self) {
+    if (CUnitSphereBatch* batch = batchOfOthers(smgr, self)) {
+        batch->grab();
+        return batch;
     }
     return new CUnitSphereBatch(smgr);
 }
@@ -114,6 +120,16 @@ bool TextureOnlyTints(const video::SMaterial& material) {
         }
     }
     return material.MaterialType == video::EMT_SOLID && material.getTexture(0) != nullptr;
+}
+
+CUnitSphereBatch* UnitSphereBatchOf(scene::ISceneManager* smgr) {
+    return batchOfOthers(smgr, nullptr);
+}
+
+bool DrawnAsPoint(const scene::ISceneNode* node) {
+    return node != nullptr && node->getType() == ESNT_UNIT_SPHERE &&
+           static_cast<const CUnitSphereSceneNode*>(node)->Batch->drewAsPoint(
+               static_cast<const CUnitSphereSceneNode*>(node));
 }
 
 bool SSphereMesh::operator==(const SSphereMesh& other) const {
@@ -325,7 +341,7 @@ bool CUnitSphereBatch::SView::sameAs(const SView& other) const {
                a.SpecularColor.g == b.SpecularColor.g && a.SpecularColor.b == b.SpecularColor.b;
     };
     return ViewProjection == other.ViewProjection && PixelsPerUnit == other.PixelsPerUnit &&
-           Eye == other.Eye &&
+           PointRadius == other.PointRadius && Eye == other.Eye &&
            std::equal(Lights.begin(), Lights.end(), other.Lights.begin(), other.Lights.end(), sameLight);
 }
 
@@ -380,6 +396,7 @@ void CUnitSphereBatch::render() {
         view.ViewProjection *= camera->getViewMatrix();
         view.PixelsPerUnit =
             camera->getProjectionMatrix()[5] * 0.5f * static_cast<float>(Driver->getViewPort().getHeight());
+        view.PointRadius = Draft ? DRAFT_POINT_RADIUS : POINT_RADIUS;
         view.Eye = camera->getAbsolutePosition();
         for (u32 i = 0; i < Driver->getDynamicLightCount(); ++i) {
             view.Lights.push_back(Driver->getDynamicLight(i));
@@ -508,7 +525,7 @@ CUnitSphereSceneNode::SLook CUnitSphereBatch::lookFor(const CUnitSphereSceneNode
     }
     const float projectedRadius = radius * view.PixelsPerUnit / clip[3];
     const core::vector3df toEye = (view.Eye - centre).normalize();
-    if (projectedRadius < POINT_RADIUS) {
+    if (projectedRadius < view.PointRadius) {
         const auto halves = static_cast<u32>(PointSizeFor(projectedRadius) * 2.0f);
         return {
             true, {POINT_LEVEL, 0, ESphereRim::Half, halves}, world * PoleTurn(world, toEye), eyeDistanceSQ};
@@ -535,6 +552,14 @@ std::vector<const CUnitSphereSceneNode*> CUnitSphereBatch::drawOrder() const {
         }
     }
     return order;
+}
+
+void CUnitSphereBatch::setDraft(bool draft) {
+    Draft = draft;
+}
+
+bool CUnitSphereBatch::drewAsPoint(const CUnitSphereSceneNode* sphere) const {
+    return sphere->LookView == ViewCount && sphere->Look.InView && sphere->Look.Mesh.Level == POINT_LEVEL;
 }
 
 const core::aabbox3df& CUnitSphereBatch::getBoundingBox() const {

@@ -61,6 +61,11 @@ constexpr float SHINE_TILT = 0.52359878f; // 30 degrees
 // its middle facing the eye: one vertex instead of a mesh whose triangles would each cover a pixel or less.
 constexpr float POINT_RADIUS = 1.5f;
 
+// While the camera moves over a scene that takes too long to draw in full, spheres smaller on screen than
+// this radius, in pixels, are drawn as points as well, and the lines to them are left out: a draft that
+// keeps the camera quick, replaced by the full scene once the camera rests.
+constexpr float DRAFT_POINT_RADIUS = 4.0f;
+
 // Side of the point for a sphere of this radius on screen, in pixels: the square of the disc's area, in
 // steps of half a pixel, at least one pixel.
 float PointSizeFor(float projectedRadius);
@@ -126,6 +131,12 @@ std::optional<irr::video::SColor> UniformColourOf(irr::video::ITexture* texture)
 // solid material with one texture, which multiplies the lit colour.
 bool TextureOnlyTints(const irr::video::SMaterial& material);
 
+// The batch that draws the unit spheres under the scene manager's root; none before the first one.
+CUnitSphereBatch* UnitSphereBatchOf(irr::scene::ISceneManager* smgr);
+
+// Whether the node is a unit sphere that the last frame drew as a point in view.
+bool DrawnAsPoint(const irr::scene::ISceneNode* node);
+
 // One unit's sphere: radius 10 around its position, with a material of its own. It keeps the look of
 // Irrlicht's 50-segment sphere node (same box, so the same picking) but draws nothing itself: while
 // visible and in view it queues itself on the batch it shares with the other unit spheres of its scene
@@ -182,6 +193,10 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     void render() override;
     // The spheres of the last frame in the order they were drawn.
     std::vector<const CUnitSphereSceneNode*> drawOrder() const;
+    // Whether the frames from now on draw a draft, with DRAFT_POINT_RADIUS for POINT_RADIUS.
+    void setDraft(bool draft);
+    // Whether the last frame drew the sphere as a point in view.
+    bool drewAsPoint(const CUnitSphereSceneNode* sphere) const;
     // The box of the full-look mesh, which every unit sphere shares; the batch itself is never culled.
     const irr::core::aabbox3df& getBoundingBox() const override;
 
@@ -219,6 +234,8 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
         const irr::scene::SViewFrustum* Frustum;
         irr::core::matrix4 ViewProjection;
         float PixelsPerUnit;
+        // Spheres smaller on screen than this are points.
+        float PointRadius;
         irr::core::vector3df Eye;
         std::vector<irr::video::SLight> Lights;
         bool sameAs(const SView& other) const;
@@ -236,6 +253,7 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     void dropGroup(SGroup& group);
 
     irr::video::IVideoDriver* Driver;
+    bool Draft = false;
     // Irrlicht's full mesh, and the facing meshes as the spheres come to need them.
     irr::scene::IMesh* FullMesh;
     std::map<std::tuple<irr::u32, irr::u32, ESphereRim>, irr::scene::IMesh*> FacingMeshes;

@@ -1,10 +1,12 @@
 #include "scene/LinkLines.h"
 
+#include "scene/CUnitSphereSceneNode.h"
+
 #include <irrlicht.h>
 
 using namespace irr;
 
-void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer) {
+void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft) {
     buffer.Vertices.clear();
     buffer.Runs.clear();
     // An explicit stack: a chain of units as deep as the table is long must not exhaust the call stack.
@@ -21,6 +23,9 @@ void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer) {
         pushChildren(child);
         // `parent` names the last unit that attached the child, which may not be the unit walked here.
         if (child->sceneNode == nullptr || child->parent == nullptr || child->parent->sceneNode == nullptr) {
+            continue;
+        }
+        if (draft && DrawnAsPoint(child->sceneNode)) {
             continue;
         }
         child->lineStart = child->sceneNode->getAbsolutePosition();
@@ -50,7 +55,7 @@ void DrawLinkLines(const LinkLineBuffer& buffer, video::IVideoDriver* driver) {
     }
 }
 
-void DrawUnitLinks(Node* unit, video::IVideoDriver* driver, LinkLineBuffer& buffer) {
-    CollectUnitLinks(unit, buffer);
+void DrawUnitLinks(Node* unit, video::IVideoDriver* driver, LinkLineBuffer& buffer, bool draft) {
+    CollectUnitLinks(unit, buffer, draft);
     DrawLinkLines(buffer, driver);
 }

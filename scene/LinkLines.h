@@ -29,11 +29,12 @@ struct LinkLineBuffer {
 // each one's sphere centre to its parent's sphere centre, in its `lineColor`, recording the end points in
 // the descendant. Units without a sphere, without a parent or whose parent has no sphere get no line; their
 // descendants still get theirs. Uses the absolute positions of the frame's drawAll, so it runs right after
-// it. Reuses the buffer's storage from frame to frame.
-void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer);
+// it. Reuses the buffer's storage from frame to frame. A draft leaves out the lines to units whose spheres
+// the frame drew as points.
+void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft = false);
 
 // Draws the buffer's lines with the world transform at identity, one call per run.
 void DrawLinkLines(const LinkLineBuffer& buffer, irr::video::IVideoDriver* driver);
 
 // Both of the above.
-void DrawUnitLinks(Node* unit, irr::video::IVideoDriver* driver, LinkLineBuffer& buffer);
+void DrawUnitLinks(Node* unit, irr::video::IVideoDriver* driver, LinkLineBuffer& buffer, bool draft = false);

@@ -87,3 +87,43 @@ TEST(SceneStepTest, PictureIsKeptOnceTheViewRestsAndShownUntilAnythingChanges) {
         EXPECT_EQ(sceneStepFor(c.key, c.kept, c.lastDrawn), c.step) << c.frame;
     }
 }
+
+TEST(SceneDraftTest, MovingCameraDrawsADraftOnlyAfterAFullSceneTookTooLong) {
+    SceneKey still;
+    still.screen = SCREEN;
+    SceneKey turned = still;
+    turned.cameraTarget = vector3df(0, 1, 0);
+    SceneKey turnedFurther = still;
+    turnedFurther.cameraTarget = vector3df(0, 2, 0);
+    SceneKey repainted = still;
+    repainted.repaints = 1;
+    SceneKey resized = repainted;
+    resized.screen = dimension2du(800, 500);
+
+    // Frame after frame: when it starts, what it shows, and whether it is a draft; a frame that is not
+    // draws the full scene.
+    const struct {
+        const char* frame;
+        unsigned startMs;
+        SceneKey key;
+        bool draft;
+    } frames[] = {
+        {"first frame", 0, still, false},
+        {"camera turns after a quick full scene", 20, turned, false},
+        {"camera rests", 40, turned, false},
+        {"camera turns after a full scene of over the limit", 41 + DRAFT_AFTER_MS, turnedFurther, true},
+        {"a quick draft leaves the last full scene's time as it was", 200, still, true},
+        {"camera rests: full scene", 1010, still, false},
+        {"a repaint alone is no move", 1200, repainted, false},
+        {"window resized after a slow full scene", 1400, resized, true},
+        {"camera rests on the new size", 1410, resized, false},
+        {"a quick full scene ends the drafts", 1420, turned, false},
+    };
+    SceneDraft draft;
+    for (const auto& f : frames) {
+        EXPECT_EQ(draft.startFrame(f.startMs, f.key), f.draft) << f.frame;
+        if (!f.draft) {
+            draft.fullSceneDrawn();
+        }
+    }
+}

@@ -1,5 +1,7 @@
 #include "scene/LinkLines.h"
 
+#include "scene/CUnitSphereSceneNode.h"
+#include "scene/Layout.h"
 #include "support/IrrlichtFixture.h"
 
 #include <memory>
@@ -189,4 +191,40 @@ TEST_F(LinkLinesTest, ChainDeeperThanTheCallStackIsWalkedToItsEnd) {
 
     ASSERT_EQ(lines.Vertices.size(), 2u);
     EXPECT_EQ(bottom->lineEnd, vector3df(0.0f, -10.0f, 0.0f));
+}
+
+TEST_F(LinkLinesTest, ADraftLeavesOutTheLinesToUnitsItDrewAsPoints) {
+    irr::scene::ICameraSceneNode* camera =
+        smgr->addCameraSceneNode(nullptr, vector3df(0.0f), vector3df(0.0f, 0.0f, 1.0f));
+    camera->setFarValue(40000.0f);
+    const auto unitSphereAt = [&](int id, vector3df position) {
+        records.push_back(std::make_unique<Node>());
+        Node* node = records.back().get();
+        node->id = id;
+        EXPECT_TRUE(CreateUnitSphere(node, smgr, position, nullptr));
+        return node;
+    };
+    // Radius on screen: ~40 pixels for the near units, ~2.5 for the far ones, which only a draft makes
+    // points.
+    Node* root = unitSphereAt(1, {0.0f, 0.0f, 100.0f});
+    Node* near = unitSphereAt(2, {40.0f, 0.0f, 100.0f});
+    Node* far = unitSphereAt(3, {0.0f, 0.0f, 1660.0f});
+    Node* farBelow = unitSphereAt(4, {0.0f, -200.0f, 1660.0f});
+    root->addChild(near);
+    root->addChild(far);
+    far->addChild(farBelow);
+    const auto linesOfFrame = [&](bool draft) {
+        UnitSphereBatchOf(smgr)->setDraft(draft);
+        driver->beginScene(true, true, irr::video::SColor(0));
+        smgr->drawAll();
+        CollectUnitLinks(root, lines, draft);
+        driver->endScene();
+        return lines.Vertices.size() / 2;
+    };
+
+    EXPECT_EQ(linesOfFrame(false), 3u);
+    EXPECT_EQ(linesOfFrame(true), 1u);
+    EXPECT_EQ(lines.Vertices[0].Pos, vector3df(40.0f, 0.0f, 100.0f));
+    EXPECT_EQ(lines.Vertices[1].Pos, vector3df(0.0f, 0.0f, 100.0f));
+    EXPECT_EQ(linesOfFrame(false), 3u) << "the full scene again";
 }

@@ -319,6 +319,28 @@ TEST_F(UnitSphereCountTest, SpheresUnderAPixelAreDrawnAsPoints) {
     EXPECT_EQ(trianglesDrawn(), 1u + trianglesFacing(grown)) << "grown past the point size";
 }
 
+TEST_F(UnitSphereCountTest, ADraftDrawsSpheresUnderTheDraftRadiusAsPointsUntilItEnds) {
+    const float middlingPixels = (POINT_RADIUS + DRAFT_POINT_RADIUS) / 2.0f;
+    const float largePixels = DRAFT_POINT_RADIUS * 1.5f;
+    scene::ISceneNode* middling = sphereAt(aheadFor(middlingPixels));
+    scene::ISceneNode* large = sphereAt(aheadFor(largePixels) + core::vector3df(50.0f, 0.0f, 0.0f));
+    const u32 middlingMesh = trianglesFacing(SPHERE_LEVELS[SphereMeshFor(middlingPixels).Level].Segments);
+    const u32 largeMesh = trianglesFacing(SPHERE_LEVELS[SphereMeshFor(largePixels).Level].Segments);
+    CUnitSphereBatch* batch = UnitSphereBatchOf(smgr);
+    ASSERT_NE(batch, nullptr);
+
+    EXPECT_EQ(trianglesDrawn(), middlingMesh + largeMesh);
+    EXPECT_FALSE(DrawnAsPoint(middling));
+    batch->setDraft(true);
+    EXPECT_EQ(trianglesDrawn(), 1u + largeMesh) << "the same camera, now a draft";
+    EXPECT_TRUE(DrawnAsPoint(middling));
+    EXPECT_FALSE(DrawnAsPoint(large));
+    EXPECT_FALSE(DrawnAsPoint(camera)) << "not a unit sphere";
+    batch->setDraft(false);
+    EXPECT_EQ(trianglesDrawn(), middlingMesh + largeMesh) << "the same camera, the full scene again";
+    EXPECT_FALSE(DrawnAsPoint(middling));
+}
+
 TEST(PointSize, SquareOfTheDiscsAreaInHalfPixelsAtLeastOne) {
     const struct {
         float radius;
