@@ -13,8 +13,10 @@ which the viewer writes once that frame's scene is drawn. Peak memory is the vie
 is asked to close.
 
 All of the above is measured with VARNOK_DRAW_EVERY_FRAME set, so every frame draws the whole scene: they are
-the rates of drawing. Without it a frame at rest shows a kept picture of the scene; "at rest" is the start
-view measured that way, in a run of its own, as windows and the pointer run while the camera rests.
+the rates of drawing, except that the orbiting stretch of an organisation whose whole scene takes over 100 ms
+to draw gets the draft the viewer draws for a moving camera. Without it a frame at rest shows a kept picture
+of the scene; "at rest" is the start view measured that way, in a run of its own, as windows and the pointer
+run while the camera rests.
 """
 
 import argparse
