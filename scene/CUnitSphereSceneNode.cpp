@@ -527,8 +527,12 @@ CUnitSphereSceneNode::SLook CUnitSphereBatch::lookFor(const CUnitSphereSceneNode
     const core::vector3df toEye = (view.Eye - centre).normalize();
     if (projectedRadius < view.PointRadius) {
         const auto halves = static_cast<u32>(PointSizeFor(projectedRadius) * 2.0f);
-        return {
-            true, {POINT_LEVEL, 0, ESphereRim::Half, halves}, world * PoleTurn(world, toEye), eyeDistanceSQ};
+        core::matrix4 placement;
+        placement.setTranslation(centre);
+        placement[4] = toEye.X;
+        placement[5] = toEye.Y;
+        placement[6] = toEye.Z;
+        return {true, {POINT_LEVEL, 0, ESphereRim::Half, halves}, placement, eyeDistanceSQ};
     }
     const SSphereShine shine = projectedRadius >= SHINE_RADIUS
                                    ? SphereShine(sphere->Material, view.Lights, centre, radius, view.Eye)
@@ -600,7 +604,7 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     std::vector<std::pair<u32, video::S3DVertex>> points;
     for (const SMember& member : group.Members) {
         if (member.Mesh.Level == POINT_LEVEL) {
-            // The middle of the sphere's face, turned to the eye like the pole of a facing mesh.
+            // The middle of the sphere's face, which faces the eye.
             core::vector3df normal(0.0f, 1.0f, 0.0f);
             member.Transformation.rotateVect(normal);
             points.emplace_back(member.Mesh.PointHalves,

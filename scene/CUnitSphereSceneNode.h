@@ -166,7 +166,8 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
     struct SLook {
         bool InView = false;
         SSphereMesh Mesh{};
-        // The sphere's world transformation, after the turn of the mesh toward the eye or the shine.
+        // The sphere's world transformation, after the turn of the mesh toward the eye or the shine. A point
+        // needs no more than its centre, as the translation, and the way to the eye, as the Y axis.
         irr::core::matrix4 Transformation;
         // Squared distance from the eye to the centre.
         float EyeDistanceSQ = 0.0f;
