@@ -616,17 +616,26 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
         vertexCount += mesh->getVertexCount();
         indexCount += mesh->getIndexCount();
     }
-    std::stable_sort(points.begin(), points.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    group.Points.clear();
-    group.PointRuns.clear();
+    // Point sizes are few, so the points are put in order of size by counting, each size nearest first.
+    u32 largest = 0;
     for (const auto& [halves, point] : points) {
-        const f32 size = static_cast<f32>(halves) / 2.0f;
-        if (group.PointRuns.empty() || group.PointRuns.back().Size != size) {
-            group.PointRuns.push_back({size, static_cast<u32>(group.Points.size()), 0});
+        largest = std::max(largest, halves);
+    }
+    std::vector<u32> runStarts(largest + 2, 0);
+    for (const auto& [halves, point] : points) {
+        ++runStarts[halves + 1];
+    }
+    group.PointRuns.clear();
+    for (u32 halves = 0; halves <= largest; ++halves) {
+        if (runStarts[halves + 1] > 0) {
+            group.PointRuns.push_back(
+                {static_cast<f32>(halves) / 2.0f, runStarts[halves], runStarts[halves + 1]});
         }
-        ++group.PointRuns.back().Count;
-        group.Points.push_back(point);
+        runStarts[halves + 1] += runStarts[halves];
+    }
+    group.Points.resize(points.size());
+    for (const auto& [halves, point] : points) {
+        group.Points[runStarts[halves]++] = point;
     }
     for (auto index = static_cast<u32>(group.PointIndices.size()); index < group.Points.size(); ++index) {
         group.PointIndices.push_back(index);
