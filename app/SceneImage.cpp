@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <ICameraSceneNode.h>
 
+#include <algorithm>
+
 using namespace irr;
 
 namespace {
@@ -63,13 +65,14 @@ SceneStep sceneStepFor(const SceneKey& key, const std::optional<SceneKey>& kept,
 
 bool SceneDraft::startFrame(unsigned nowMs, const SceneKey& key) {
     if (frameDrawsFullScene) {
-        fullSceneMs = nowMs - frameStartMs;
+        fullSceneMs[0] = fullSceneMs[1];
+        fullSceneMs[1] = nowMs - frameStartMs;
     }
     frameStartMs = nowMs;
     frameDrawsFullScene = false;
     const bool moved = lastKey && !lastKey->sameView(key);
     lastKey = key;
-    return moved && fullSceneMs && *fullSceneMs > DRAFT_AFTER_MS;
+    return moved && fullSceneMs[0] && std::min(*fullSceneMs[0], *fullSceneMs[1]) > DRAFT_AFTER_MS;
 }
 
 void SceneDraft::fullSceneDrawn() {

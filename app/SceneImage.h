@@ -51,8 +51,9 @@ SceneStep sceneStepFor(const SceneKey& key, const std::optional<SceneKey>& kept,
 // organisation; the full scene comes back as soon as the camera rests.
 constexpr unsigned DRAFT_AFTER_MS = 100;
 
-// Decides frame by frame whether the scene is drawn as a draft, from how long the last frame that drew the
-// full scene took, start to start, and whether the camera moved since the frame before.
+// Decides frame by frame whether the scene is drawn as a draft, from how long the last two frames that drew
+// the full scene took, start to start (two, so that one slow frame of other work starts no drafts), and
+// whether the camera moved since the frame before.
 class SceneDraft {
   public:
     // At the start of a frame, with the time in milliseconds and the frame's key: whether it draws a draft.
@@ -64,7 +65,8 @@ class SceneDraft {
     std::optional<SceneKey> lastKey;
     unsigned frameStartMs = 0;
     bool frameDrawsFullScene = false;
-    std::optional<unsigned> fullSceneMs;
+    // The one before last and the last.
+    std::optional<unsigned> fullSceneMs[2];
 };
 
 // The kept picture, held by OpenGL as a texture of the screen's size. Needs the current OpenGL context in

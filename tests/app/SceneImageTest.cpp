@@ -88,40 +88,45 @@ TEST(SceneStepTest, PictureIsKeptOnceTheViewRestsAndShownUntilAnythingChanges) {
     }
 }
 
-TEST(SceneDraftTest, MovingCameraDrawsADraftOnlyAfterAFullSceneTookTooLong) {
+TEST(SceneDraftTest, MovingCameraDrawsADraftOnlyAfterTwoFullScenesTookTooLong) {
     SceneKey still;
     still.screen = SCREEN;
     SceneKey turned = still;
     turned.cameraTarget = vector3df(0, 1, 0);
     SceneKey turnedFurther = still;
     turnedFurther.cameraTarget = vector3df(0, 2, 0);
-    SceneKey repainted = still;
+    SceneKey repainted = turnedFurther;
     repainted.repaints = 1;
     SceneKey resized = repainted;
     resized.screen = dimension2du(800, 500);
+    const unsigned slow = DRAFT_AFTER_MS + 1;
+    const unsigned quick = 20;
 
-    // Frame after frame: when it starts, what it shows, and whether it is a draft; a frame that is not
-    // draws the full scene.
+    // Frame after frame: how long after the one before it starts, what it shows, and whether it is a draft;
+    // a frame that is not draws the full scene.
     const struct {
         const char* frame;
-        unsigned startMs;
+        unsigned afterMs;
         SceneKey key;
         bool draft;
     } frames[] = {
         {"first frame", 0, still, false},
-        {"camera turns after a quick full scene", 20, turned, false},
-        {"camera rests", 40, turned, false},
-        {"camera turns after a full scene of over the limit", 41 + DRAFT_AFTER_MS, turnedFurther, true},
-        {"a quick draft leaves the last full scene's time as it was", 200, still, true},
-        {"camera rests: full scene", 1010, still, false},
-        {"a repaint alone is no move", 1200, repainted, false},
-        {"window resized after a slow full scene", 1400, resized, true},
-        {"camera rests on the new size", 1410, resized, false},
-        {"a quick full scene ends the drafts", 1420, turned, false},
+        {"camera turns after a slow first frame", slow, turned, false},
+        {"camera rests", quick, turned, false},
+        {"camera turns after a quick full scene and a slow one", slow, turnedFurther, false},
+        {"camera turns after two slow full scenes", slow, turned, true},
+        {"a quick draft leaves the full scenes' times as they were", quick, turnedFurther, true},
+        {"camera rests", quick, turnedFurther, false},
+        {"a repaint alone is no move", slow, repainted, false},
+        {"window resized after two slow full scenes", slow, resized, true},
+        {"camera rests on the new size", quick, resized, false},
+        {"a quick full scene ends the drafts", quick, turned, false},
     };
     SceneDraft draft;
+    unsigned nowMs = 0;
     for (const auto& f : frames) {
-        EXPECT_EQ(draft.startFrame(f.startMs, f.key), f.draft) << f.frame;
+        nowMs += f.afterMs;
+        EXPECT_EQ(draft.startFrame(nowMs, f.key), f.draft) << f.frame;
         if (!f.draft) {
             draft.fullSceneDrawn();
         }
