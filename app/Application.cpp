@@ -10,6 +10,7 @@
 #include "scene/CGridSceneNode.h"
 #include "scene/CUnitSphereSceneNode.h"
 #include "scene/Layout.h"
+#include "scene/SpherePainting.h"
 
 #include <GL/gl.h>
 #include <irrlicht.h>
@@ -22,6 +23,8 @@
 #include <cwchar>
 #include <iostream>
 #include <malloc.h>
+#include <optional>
+#include <utility>
 #include <vector>
 
 using namespace irr;
@@ -224,23 +227,32 @@ void Application::runFrame() {
     driver->beginScene(false, false);
     const SceneKey sceneKey = sceneKeyOf(*rig.camera, screen, textures.repaints);
     const bool draft = sceneDraft.startFrame(device->getTimer()->getRealTime(), sceneKey);
-    const auto drawScene = [this, draft] {
+    const std::vector<scene::ISceneNode*> repainted = std::exchange(textures.repainted, {});
+    const auto drawScene = [this, draft](const core::recti* area) {
         clearScreen(video::SColor(0xff00000f));
         if (CUnitSphereBatch* batch = UnitSphereBatchOf(sceneManager)) {
             batch->setDraft(draft);
+            batch->setRegion(area != nullptr ? std::optional(*area) : std::nullopt);
         }
         sceneManager->drawAll();
-        if (Node* root = organisation->tree.root) {
-            DrawUnitLinks(root, driver, linkLines, draft);
+        // A touch-up draws the lines of the scene before it: the camera rests, and lines never change colour.
+        if (Node* root = organisation->tree.root; root != nullptr && area == nullptr) {
+            CollectUnitLinks(root, linkLines, draft);
         }
-        if (!draft) {
+        DrawLinkLines(linkLines, driver);
+        if (!draft && area == nullptr) {
             sceneDraft.fullSceneDrawn();
         }
     };
     if (options.keepStillScene) {
-        sceneImage.draw(sceneKey, drawScene);
+        // The camera still holds the matrices of the last drawn scene, which saw what the kept picture shows.
+        const auto repaintedArea = [&] {
+            return ScreenAreaOf(repainted, rig.camera->getProjectionMatrix() * rig.camera->getViewMatrix(),
+                                screen);
+        };
+        sceneImage.draw(sceneKey, drawScene, repaintedArea);
     } else {
-        drawScene();
+        drawScene(nullptr);
     }
 
     frame.cameraPosition = rig.camera->getAbsolutePosition();

@@ -29,6 +29,21 @@ void clearErrors() {
     }
 }
 
+// A software renderer draws the screen in tiles of this many pixels square, and a tile the scissor cuts
+// through comes out a shade different where lines and spheres meet; whole tiles come out as the full scene.
+constexpr int TILE = 64;
+
+// The area grown to whole tiles of the screen counted from its bottom left, as OpenGL counts.
+core::recti tileAligned(const core::recti& area, core::dimension2du screen) {
+    const int width = static_cast<int>(screen.Width);
+    const int height = static_cast<int>(screen.Height);
+    const int left = area.UpperLeftCorner.X / TILE * TILE;
+    const int right = std::min(width, (area.LowerRightCorner.X + TILE - 1) / TILE * TILE);
+    const int bottom = (height - area.LowerRightCorner.Y) / TILE * TILE;
+    const int top = std::min(height, (height - area.UpperLeftCorner.Y + TILE - 1) / TILE * TILE);
+    return core::recti(left, height - top, right, height - bottom);
+}
+
 } // namespace
 
 bool SceneKey::sameView(const SceneKey& other) const {
@@ -57,6 +72,9 @@ SceneStep sceneStepFor(const SceneKey& key, const std::optional<SceneKey>& kept,
     if (kept && *kept == key) {
         return SceneStep::ShowKept;
     }
+    if (kept && kept->sameView(key)) {
+        return SceneStep::TouchUp;
+    }
     if (lastDrawn && lastDrawn->sameView(key)) {
         return SceneStep::DrawAndKeep;
     }
@@ -79,16 +97,35 @@ void SceneDraft::fullSceneDrawn() {
     frameDrawsFullScene = true;
 }
 
-void SceneImage::draw(const SceneKey& key, const std::function<void()>& drawScene) {
+void SceneImage::draw(const SceneKey& key, const std::function<void(const core::recti* area)>& drawScene,
+                      const std::function<core::recti()>& repaintedArea) {
     const SceneStep step = broken ? SceneStep::Draw : sceneStepFor(key, kept, lastDrawn);
     if (step == SceneStep::ShowKept) {
         show();
         return;
     }
-    drawScene();
-    lastDrawn = key;
+    if (step == SceneStep::TouchUp) {
+        const core::recti area = repaintedArea();
+        show();
+        lastDrawn = key;
+        if (area.getArea() == 0) {
+            // Nothing repainted is on the screen: the picture stays as it is.
+            kept = key;
+            return;
+        }
+        const core::recti tiles = tileAligned(area, key.screen);
+        // OpenGL counts rows from the bottom.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(tiles.UpperLeftCorner.X, static_cast<GLint>(key.screen.Height) - tiles.LowerRightCorner.Y,
+                  tiles.getWidth(), tiles.getHeight());
+        drawScene(&tiles);
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        drawScene(nullptr);
+        lastDrawn = key;
+    }
     kept.reset();
-    if (step == SceneStep::DrawAndKeep && keep(key.screen)) {
+    if ((step == SceneStep::DrawAndKeep || step == SceneStep::TouchUp) && keep(key.screen)) {
         kept = key;
     }
 }

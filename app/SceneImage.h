@@ -5,6 +5,7 @@
 
 #include <dimension2d.h>
 #include <matrix4.h>
+#include <rect.h>
 #include <vector3d.h>
 
 #include <functional>
@@ -38,11 +39,13 @@ enum class SceneStep {
     Draw,
     // Draw, and keep the picture for the frames after it.
     DrawAndKeep,
+    // Draw again only where spheres were repainted, over the kept picture, and keep the result.
+    TouchUp,
     ShowKept,
 };
 
 // A moving camera draws every frame and keeps nothing. Once a frame sees what the last drawn one saw, its
-// picture is kept (a repaint alone is drawn and kept at once) and shown while nothing changes.
+// picture is kept and shown while nothing changes; a repaint alone touches up the kept picture.
 SceneStep sceneStepFor(const SceneKey& key, const std::optional<SceneKey>& kept,
                        const std::optional<SceneKey>& lastDrawn);
 
@@ -80,7 +83,11 @@ class SceneImage {
     // Shows the kept picture when it is the key's scene; otherwise runs drawScene, which draws the scene
     // into the back buffer, and keeps the result when sceneStepFor says so. A picture that cannot be taken
     // is not kept, and the scene is drawn every frame from then on.
-    void draw(const SceneKey& key, const std::function<void()>& drawScene);
+    // To touch up, drawScene gets the part of the screen, in pixels from the top left, that repaintedArea
+    // gives for the spheres repainted since the picture was kept; OpenGL draws nothing outside it, and
+    // drawScene may leave out whatever lies wholly outside it. Otherwise it gets none.
+    void draw(const SceneKey& key, const std::function<void(const irr::core::recti* area)>& drawScene,
+              const std::function<irr::core::recti()>& repaintedArea);
     // Drops the picture while the context still exists.
     void release();
 

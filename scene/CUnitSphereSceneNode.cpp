@@ -1,6 +1,7 @@
 #include "scene/CUnitSphereSceneNode.h"
 
 #include "scene/Layout.h"
+#include "scene/ScreenIndex.h"
 
 #include <GL/gl.h>
 #include <irrlicht.h>
@@ -36,6 +37,9 @@ double outlineError(u32 segments) {
     const double c = std::cos(PI / segments);
     return (1.0 - c) / (1.0 + c);
 }
+
+// Pixels added around a sphere's projected box for the rounding of its placement and its edge's smoothing.
+constexpr float DRAWN_MARGIN = 2.0f;
 
 constexpr u32 levelWithSegments(u32 segments) {
     u32 level = 0;
@@ -130,6 +134,25 @@ bool DrawnAsPoint(const scene::ISceneNode* node) {
     return node != nullptr && node->getType() == ESNT_UNIT_SPHERE &&
            static_cast<const CUnitSphereSceneNode*>(node)->Batch->drewAsPoint(
                static_cast<const CUnitSphereSceneNode*>(node));
+}
+
+bool DrawnScreenBounds(const scene::ISceneNode* node, const core::matrix4& viewProjection, float width,
+                       float height, ScreenBounds& bounds) {
+    core::aabbox3df box = node->getBoundingBox();
+    if (node->getType() == ESNT_UNIT_SPHERE) {
+        // The coarsest mesh stands out the furthest.
+        const core::vector3df centre = box.getCenter();
+        const auto reach = static_cast<f32>(straddleScale(SPHERE_LEVELS[0].Segments));
+        box =
+            core::aabbox3df(centre + (box.MinEdge - centre) * reach, centre + (box.MaxEdge - centre) * reach);
+    }
+    node->getAbsoluteTransformation().transformBoxEx(box);
+    if (!projectBox(viewProjection, box, width, height, bounds)) {
+        return false;
+    }
+    bounds = {bounds.left - DRAWN_MARGIN, bounds.top - DRAWN_MARGIN, bounds.right + DRAWN_MARGIN,
+              bounds.bottom + DRAWN_MARGIN};
+    return true;
 }
 
 bool SSphereMesh::operator==(const SSphereMesh& other) const {
@@ -427,7 +450,7 @@ void CUnitSphereBatch::render() {
         CUnitSphereSceneNode* sphere = Queue[index];
         sphere->Queued = false;
         const CUnitSphereSceneNode::SLook& look = lookOf(sphere, view);
-        if (!look.InView) {
+        if (!look.InView || (Region && !reachesRegion(sphere, view))) {
             continue;
         }
         if (group == nullptr || group->Material != sphere->Material) {
@@ -560,6 +583,24 @@ std::vector<const CUnitSphereSceneNode*> CUnitSphereBatch::drawOrder() const {
 
 void CUnitSphereBatch::setDraft(bool draft) {
     Draft = draft;
+}
+
+void CUnitSphereBatch::setRegion(const std::optional<core::recti>& region) {
+    Region = region;
+}
+
+bool CUnitSphereBatch::reachesRegion(const CUnitSphereSceneNode* sphere, const SView& view) const {
+    const core::recti viewport = Driver->getViewPort();
+    ScreenBounds bounds;
+    if (view.Frustum == nullptr ||
+        !DrawnScreenBounds(sphere, view.ViewProjection, static_cast<f32>(viewport.getWidth()),
+                           static_cast<f32>(viewport.getHeight()), bounds)) {
+        return true;
+    }
+    return bounds.right >= static_cast<f32>(Region->UpperLeftCorner.X) &&
+           bounds.left <= static_cast<f32>(Region->LowerRightCorner.X) &&
+           bounds.bottom >= static_cast<f32>(Region->UpperLeftCorner.Y) &&
+           bounds.top <= static_cast<f32>(Region->LowerRightCorner.Y);
 }
 
 bool CUnitSphereBatch::drewAsPoint(const CUnitSphereSceneNode* sphere) const {

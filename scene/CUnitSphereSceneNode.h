@@ -6,11 +6,14 @@
 #include <SMaterial.h>
 #include <aabbox3d.h>
 #include <matrix4.h>
+#include <rect.h>
 
 #include <map>
 #include <optional>
 #include <tuple>
 #include <vector>
+
+struct ScreenBounds;
 
 namespace irr::scene {
 class CDynamicMeshBuffer;
@@ -137,6 +140,12 @@ CUnitSphereBatch* UnitSphereBatchOf(irr::scene::ISceneManager* smgr);
 // Whether the node is a unit sphere that the last frame drew as a point in view.
 bool DrawnAsPoint(const irr::scene::ISceneNode* node);
 
+// The pixels the node may cover when drawn, through the camera's projection times its view, on a screen of
+// this size: its box, for a unit sphere grown to hold the coarse meshes, whose corners stand out of the
+// sphere. False when some of it lies at or behind the camera plane.
+bool DrawnScreenBounds(const irr::scene::ISceneNode* node, const irr::core::matrix4& viewProjection,
+                       float width, float height, ScreenBounds& bounds);
+
 // One unit's sphere: radius 10 around its position, with a material of its own. It keeps the look of
 // Irrlicht's 50-segment sphere node (same box, so the same picking) but draws nothing itself: while
 // visible and in view it queues itself on the batch it shares with the other unit spheres of its scene
@@ -196,6 +205,9 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     std::vector<const CUnitSphereSceneNode*> drawOrder() const;
     // Whether the frames from now on draw a draft, with DRAFT_POINT_RADIUS for POINT_RADIUS.
     void setDraft(bool draft);
+    // The part of the screen, in pixels from the top left, that the frames from now on draw; spheres wholly
+    // outside it are left out. None for the whole screen.
+    void setRegion(const std::optional<irr::core::recti>& region);
     // Whether the last frame drew the sphere as a point in view.
     bool drewAsPoint(const CUnitSphereSceneNode* sphere) const;
     // The box of the full-look mesh, which every unit sphere shares; the batch itself is never culled.
@@ -253,8 +265,12 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     const irr::scene::IMeshBuffer* meshOf(const SSphereMesh& mesh);
     void dropGroup(SGroup& group);
 
+    // Whether the sphere may cover a pixel of Region in this view.
+    bool reachesRegion(const CUnitSphereSceneNode* sphere, const SView& view) const;
+
     irr::video::IVideoDriver* Driver;
     bool Draft = false;
+    std::optional<irr::core::recti> Region;
     // Irrlicht's full mesh, and the facing meshes as the spheres come to need them.
     irr::scene::IMesh* FullMesh;
     std::map<std::tuple<irr::u32, irr::u32, ESphereRim>, irr::scene::IMesh*> FacingMeshes;

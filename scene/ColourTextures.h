@@ -2,6 +2,8 @@
 
 #include <SColor.h>
 
+#include <vector>
+
 namespace irr {
 namespace video {
 class ITexture;
@@ -23,8 +25,9 @@ struct ColourTextures {
     irr::video::ITexture* HoverTexture = nullptr;
     irr::video::ITexture* HoverSelectedTexture = nullptr;
     // Spheres whose texture changed through these textures, so the frame loop can tell whether the scene
-    // still looks as it did.
+    // still looks as it did; and the spheres themselves, since the frame loop last took them.
     unsigned long repaints = 0;
+    std::vector<irr::scene::ISceneNode*> repainted;
 };
 
 constexpr unsigned SELECTED_COLOUR = 0xFFFFA616;

@@ -14,46 +14,6 @@ namespace {
 // projection can differ.
 constexpr float BOX_MARGIN = 2.0f;
 
-struct ScreenBounds {
-    float left, top, right, bottom;
-};
-
-// The pixels the box of a node may cover, or nothing when some of it lies at or behind the camera plane.
-bool projectBox(const core::matrix4& viewProjection, const core::aabbox3df& box, float width, float height,
-                ScreenBounds& bounds) {
-    const f32* m = viewProjection.pointer();
-    f32 corner[4];
-    viewProjection.transformVect(corner, box.MinEdge);
-    const core::vector3df extent = box.MaxEdge - box.MinEdge;
-    // Clip coordinates grow linearly along each edge of the box: x, y and w, without and with each axis.
-    const f32 stepX[2][3] = {{0.0f, 0.0f, 0.0f}, {m[0] * extent.X, m[1] * extent.X, m[3] * extent.X}};
-    const f32 stepY[2][3] = {{0.0f, 0.0f, 0.0f}, {m[4] * extent.Y, m[5] * extent.Y, m[7] * extent.Y}};
-    const f32 stepZ[2][3] = {{0.0f, 0.0f, 0.0f}, {m[8] * extent.Z, m[9] * extent.Z, m[11] * extent.Z}};
-    f32 minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX, minW = FLT_MAX;
-    for (int a = 0; a < 2; ++a) {
-        for (int b = 0; b < 2; ++b) {
-            for (int c = 0; c < 2; ++c) {
-                const f32 w = corner[3] + stepX[a][2] + stepY[b][2] + stepZ[c][2];
-                const f32 reciprocal = 1.0f / w;
-                const f32 x = (corner[0] + stepX[a][0] + stepY[b][0] + stepZ[c][0]) * reciprocal;
-                const f32 y = (corner[1] + stepX[a][1] + stepY[b][1] + stepZ[c][1]) * reciprocal;
-                minW = std::min(minW, w);
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
-            }
-        }
-    }
-    if (!(minW > 0.0f)) {
-        return false;
-    }
-    bounds = {(minX + 1.0f) * 0.5f * width, (1.0f - maxY) * 0.5f * height, (maxX + 1.0f) * 0.5f * width,
-              (1.0f - minY) * 0.5f * height};
-    return std::isfinite(bounds.left) && std::isfinite(bounds.right) && std::isfinite(bounds.top) &&
-           std::isfinite(bounds.bottom);
-}
-
 bool sameView(const ScreenIndex& index, scene::ICameraSceneNode* camera, const core::recti& viewport) {
     const scene::SViewFrustum* frustum = camera->getViewFrustum();
     return index.built && index.camera == camera && index.viewport == viewport &&
@@ -243,6 +203,41 @@ bool testNode(scene::ISceneNode* node, const core::vector3df& rayVector, core::l
 }
 
 } // namespace
+
+bool projectBox(const core::matrix4& viewProjection, const core::aabbox3df& box, float width, float height,
+                ScreenBounds& bounds) {
+    const f32* m = viewProjection.pointer();
+    f32 corner[4];
+    viewProjection.transformVect(corner, box.MinEdge);
+    const core::vector3df extent = box.MaxEdge - box.MinEdge;
+    // Clip coordinates grow linearly along each edge of the box: x, y and w, without and with each axis.
+    const f32 stepX[2][3] = {{0.0f, 0.0f, 0.0f}, {m[0] * extent.X, m[1] * extent.X, m[3] * extent.X}};
+    const f32 stepY[2][3] = {{0.0f, 0.0f, 0.0f}, {m[4] * extent.Y, m[5] * extent.Y, m[7] * extent.Y}};
+    const f32 stepZ[2][3] = {{0.0f, 0.0f, 0.0f}, {m[8] * extent.Z, m[9] * extent.Z, m[11] * extent.Z}};
+    f32 minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX, minW = FLT_MAX;
+    for (int a = 0; a < 2; ++a) {
+        for (int b = 0; b < 2; ++b) {
+            for (int c = 0; c < 2; ++c) {
+                const f32 w = corner[3] + stepX[a][2] + stepY[b][2] + stepZ[c][2];
+                const f32 reciprocal = 1.0f / w;
+                const f32 x = (corner[0] + stepX[a][0] + stepY[b][0] + stepZ[c][0]) * reciprocal;
+                const f32 y = (corner[1] + stepX[a][1] + stepY[b][1] + stepZ[c][1]) * reciprocal;
+                minW = std::min(minW, w);
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+        }
+    }
+    if (!(minW > 0.0f)) {
+        return false;
+    }
+    bounds = {(minX + 1.0f) * 0.5f * width, (1.0f - maxY) * 0.5f * height, (maxX + 1.0f) * 0.5f * width,
+              (1.0f - minY) * 0.5f * height};
+    return std::isfinite(bounds.left) && std::isfinite(bounds.right) && std::isfinite(bounds.top) &&
+           std::isfinite(bounds.bottom);
+}
 
 int screenCellCount(float pixels) {
     const float cells = std::ceil(pixels / static_cast<float>(SCREEN_CELL_SIZE));

@@ -62,6 +62,16 @@ struct ScreenIndex {
     std::vector<int> coveredCells;
 };
 
+// Pixels from the window's top left corner.
+struct ScreenBounds {
+    float left, top, right, bottom;
+};
+
+// The pixels a box in world space may cover on a screen of this size, seen through the camera's projection
+// times its view; false when some of the box lies at or behind the camera plane.
+bool projectBox(const irr::core::matrix4& viewProjection, const irr::core::aabbox3df& box, float width,
+                float height, ScreenBounds& bounds);
+
 // Size of a cell in pixels.
 constexpr int SCREEN_CELL_SIZE = 32;
 

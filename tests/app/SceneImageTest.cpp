@@ -79,7 +79,9 @@ TEST(SceneStepTest, PictureIsKeptOnceTheViewRestsAndShownUntilAnythingChanges) {
         {"camera moving", still, none, moved, SceneStep::Draw},
         {"camera came to rest", still, none, still, SceneStep::DrawAndKeep},
         {"resting", still, still, still, SceneStep::ShowKept},
-        {"a sphere repainted while resting", repainted, still, still, SceneStep::DrawAndKeep},
+        {"a sphere repainted while resting", repainted, still, still, SceneStep::TouchUp},
+        {"a repaint of a kept view before the picture is shown", repainted, still, none, SceneStep::TouchUp},
+        {"a repaint as the camera moves", moved, repainted, repainted, SceneStep::Draw},
         {"camera moves again", moved, still, still, SceneStep::Draw},
         {"kept picture of a view left behind", still, moved, moved, SceneStep::Draw},
     };

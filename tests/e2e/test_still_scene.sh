@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # While the camera rests, frames show a kept picture of the scene instead of drawing it again. The picture
-# is the drawn scene, and a change of colour (hover, selection, the hover leaving) shows at once.
+# is the drawn scene, and a change of colour (hover, selection, the hover leaving) shows at once. A change
+# of colour draws the picture again only around the spheres repainted, and leaves nothing of them behind.
 set -euo pipefail
 source "$2/tests/e2e/lib.sh"
 e2e_init "$@"
@@ -47,4 +48,33 @@ sleep 0.5
 IFS=, read -r red _ blue <<<"$(pixel $child)"
 [ "$red" -gt "$blue" ] || fail "the selected child is $(pixel $child), not orange"
 
+close_viewer || fail "closing the window exited with $?"
+
+# The sample at the start view: many small spheres, drawn with the coarsest meshes, whose corners stand out
+# of the spheres. The pointer passes over a row of them, each one hovered and left in turn.
+use_data sample/nodes.txt sample/nodesD.txt
+start_viewer
+wait_for_frames
+dismiss_welcome
+xdotool mousemove --window "$WINDOW" $RESTING
+sleep 1
+screenshot "$WORK/before.png"
+region_pixels 240 60 420 300
+sphere=$(awk -F'[ ,:()]+' 'NR > 1 && $5 > 180 && $3 < 60 && $4 > 90 && $4 < 170 { print $1 + 420, $2 + 300; exit }' "$WORK/region.txt")
+[ -n "$sphere" ] || fail "no plain sphere where the sample's spheres lie"
+plain=$(pixel $sphere)
+xdotool mousemove --window "$WINDOW" $sphere
+sleep 0.5
+[ "$(pixel $sphere)" != "$plain" ] || fail "hovering the sphere at $sphere left it $plain"
+read -r _ row <<<"$sphere"
+for y in $((row - 6)) "$row" $((row + 6)); do
+    for x in $(seq 420 3 660); do
+        xdotool mousemove --window "$WINDOW" "$x" "$y"
+    done
+done
+xdotool mousemove --window "$WINDOW" $RESTING
+sleep 1
+screenshot "$WORK/after.png"
+differ=$(differing_pixels "$WORK/before.png" "$WORK/after.png")
+[ "$differ" -eq 0 ] || fail "$differ pixels differ after the pointer passed over the spheres"
 close_viewer || fail "closing the window exited with $?"
