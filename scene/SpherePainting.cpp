@@ -51,6 +51,9 @@ irr::core::recti ScreenAreaOf(const std::vector<irr::scene::ISceneNode*>& sphere
             return irr::core::recti(0, 0, static_cast<irr::s32>(screen.Width),
                                     static_cast<irr::s32>(screen.Height));
         }
+        if (bounds.right < 0.0f || bounds.left > width || bounds.bottom < 0.0f || bounds.top > height) {
+            continue;
+        }
         area = {std::min(area.left, bounds.left), std::min(area.top, bounds.top),
                 std::max(area.right, bounds.right), std::max(area.bottom, bounds.bottom)};
     }

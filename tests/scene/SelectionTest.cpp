@@ -131,25 +131,38 @@ TEST_F(SelectionTest, ClearPaintsEveryMemberPlainThenEmpties) {
     EXPECT_EQ(paintedTexture(*unit(1)), ownTexture);
 }
 
-TEST_F(SelectionTest, OnlyAChangeOfTextureCountsAsARepaint) {
+TEST_F(SelectionTest, OnlyAChangeOfTextureCountsAsARepaintAndListsTheSphere) {
     Selection selection;
+    AddToSelection(selection, unit(2), textures);
+    textures.repaints = 0;
+    textures.repainted.clear();
+    const auto spheres = [this](std::vector<int> indices) {
+        std::vector<irr::scene::ISceneNode*> nodes;
+        for (const int index : indices) {
+            nodes.push_back(unit(index)->sceneNode);
+        }
+        return nodes;
+    };
     const struct {
         const char* step;
         std::function<void()> paint;
         unsigned long repaints;
+        std::vector<irr::scene::ISceneNode*> repainted;
     } steps[] = {
-        {"selecting", [&] { AddToSelection(selection, unit(0), textures); }, 1},
-        {"selecting again", [&] { AddToSelection(selection, unit(0), textures); }, 1},
-        {"painting the same state", [&] { paintSphere(unit(0)->sceneNode, textures, SphereState{true}); }, 1},
-        {"painting no sphere", [&] { paintSphere(nullptr, textures, SphereState{true}); }, 1},
+        {"selecting", [&] { AddToSelection(selection, unit(0), textures); }, 1, spheres({0})},
+        {"selecting again", [&] { AddToSelection(selection, unit(0), textures); }, 1, spheres({0})},
+        {"painting the same state", [&] { paintSphere(unit(0)->sceneNode, textures, SphereState{true}); }, 1,
+         spheres({0})},
+        {"painting no sphere", [&] { paintSphere(nullptr, textures, SphereState{true}); }, 1, spheres({0})},
         {"a sphere in a texture of its own made plain",
-         [&] { paintSphere(unit(1)->sceneNode, textures, {}); }, 2},
-        {"clearing", [&] { ClearSelection(selection, textures); }, 3},
-        {"clearing nothing", [&] { ClearSelection(selection, textures); }, 3},
+         [&] { paintSphere(unit(1)->sceneNode, textures, {}); }, 2, spheres({0, 1})},
+        {"clearing", [&] { ClearSelection(selection, textures); }, 4, spheres({0, 1, 2, 0})},
+        {"clearing nothing", [&] { ClearSelection(selection, textures); }, 4, spheres({0, 1, 2, 0})},
     };
     for (const auto& s : steps) {
         s.paint();
         EXPECT_EQ(textures.repaints, s.repaints) << s.step;
+        EXPECT_EQ(textures.repainted, s.repainted) << s.step;
     }
 }
 

@@ -4,10 +4,13 @@
 #include "scene/ColourTextures.h"
 #include "scene/Layout.h"
 #include "scene/OrbitCamera.h"
+#include "scene/SpherePainting.h"
 #include "support/IrrlichtFixture.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace irr;
@@ -339,6 +342,71 @@ TEST_F(UnitSphereCountTest, ADraftDrawsSpheresUnderTheDraftRadiusAsPointsUntilIt
     batch->setDraft(false);
     EXPECT_EQ(trianglesDrawn(), middlingMesh + largeMesh) << "the same camera, the full scene again";
     EXPECT_FALSE(DrawnAsPoint(middling));
+}
+
+TEST_F(UnitSphereCountTest, ScreenAreaOfSpheresHoldsTheirOutlinesAndNothingOfTheScreenFarFromThem) {
+    const float pixels = 20.0f;
+    scene::ISceneNode* ahead = sphereAt(aheadFor(pixels));
+    scene::ISceneNode* behind = sphereAt(core::vector3df(0.0f, 0.0f, -5.0f));
+    scene::ISceneNode* beside = sphereAt(core::vector3df(3000.0f, 0.0f, 100.0f));
+    trianglesDrawn();
+    const core::dimension2du screen = driver->getScreenSize();
+    const core::matrix4 viewProjection = camera->getProjectionMatrix() * camera->getViewMatrix();
+    const core::position2di middle(static_cast<s32>(screen.Width / 2), static_cast<s32>(screen.Height / 2));
+
+    const core::recti aheadArea = ScreenAreaOf({ahead}, viewProjection, screen);
+    const auto reach = static_cast<s32>(std::ceil(pixels));
+    EXPECT_TRUE(aheadArea.isRectCollided(
+        core::recti(middle.X - reach, middle.Y - reach, middle.X + reach, middle.Y + reach)));
+    EXPECT_LE(aheadArea.UpperLeftCorner.X, middle.X - reach);
+    EXPECT_LE(aheadArea.UpperLeftCorner.Y, middle.Y - reach);
+    EXPECT_GE(aheadArea.LowerRightCorner.X, middle.X + reach);
+    EXPECT_GE(aheadArea.LowerRightCorner.Y, middle.Y + reach);
+    EXPECT_LE(aheadArea.getWidth(), 2 * reach * 2) << "no more than about the sphere";
+
+    EXPECT_EQ(ScreenAreaOf({}, viewProjection, screen).getArea(), 0);
+    EXPECT_EQ(ScreenAreaOf({beside}, viewProjection, screen).getArea(), 0) << "off the screen";
+    const core::recti whole(0, 0, static_cast<s32>(screen.Width), static_cast<s32>(screen.Height));
+    EXPECT_EQ(ScreenAreaOf({ahead, behind}, viewProjection, screen), whole) << "around the camera";
+    EXPECT_EQ(ScreenAreaOf({beside, ahead}, viewProjection, screen), aheadArea);
+}
+
+TEST_F(UnitSphereCountTest, ARegionLeavesOutOnlyTheSpheresWhollyOutsideIt) {
+    const float pixels = 20.0f;
+    const u32 one = trianglesFacing(SPHERE_LEVELS[SphereMeshFor(pixels).Level].Segments);
+    scene::ISceneNode* middle = sphereAt(aheadFor(pixels));
+    // Six radii to the right on screen.
+    scene::ISceneNode* right = sphereAt(aheadFor(pixels) + core::vector3df(60.0f, 0.0f, 0.0f));
+    CUnitSphereBatch* batch = UnitSphereBatchOf(smgr);
+    ASSERT_NE(batch, nullptr);
+    ASSERT_EQ(trianglesDrawn(), 2 * one);
+    const core::dimension2du screen = driver->getScreenSize();
+    const core::matrix4 viewProjection = camera->getProjectionMatrix() * camera->getViewMatrix();
+    const core::recti middleArea = ScreenAreaOf({middle}, viewProjection, screen);
+    const core::recti rightArea = ScreenAreaOf({right}, viewProjection, screen);
+    ASSERT_FALSE(middleArea.isRectCollided(rightArea));
+    const auto x = static_cast<s32>(screen.Width / 2);
+    const auto y = static_cast<s32>(screen.Height / 2);
+
+    const struct {
+        const char* region;
+        std::optional<core::recti> area;
+        u32 triangles;
+    } cases[] = {
+        {"the whole screen", std::nullopt, 2 * one},
+        {"one sphere's area", middleArea, one},
+        {"the other's", rightArea, one},
+        {"one pixel in the middle", core::recti(x, y, x + 1, y + 1), one},
+        {"the pixel at the right edge of the middle sphere", core::recti(x + 19, y, x + 20, y + 1), one},
+        {"a corner far from both", core::recti(0, 0, 8, 8), 0},
+        {"the top of the screen above the middle sphere", core::recti(x, 0, x + 1, 8), 0},
+    };
+    for (const auto& c : cases) {
+        batch->setRegion(c.area);
+        EXPECT_EQ(trianglesDrawn(), c.triangles) << c.region;
+    }
+    batch->setRegion(std::nullopt);
+    EXPECT_EQ(trianglesDrawn(), 2 * one) << "the whole scene again";
 }
 
 TEST(PointSize, SquareOfTheDiscsAreaInHalfPixelsAtLeastOne) {
