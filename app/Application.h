@@ -134,6 +134,7 @@ class Application {
     // The export under way; a second press while it runs does nothing.
     std::unique_ptr<ReportExport> reportExport;
     UnitNamesView unitNames;
+    LabelCandidateCache labelCandidateCache;
     // F12 was pressed; the picture is taken once the GUI is drawn.
     bool pictureRequested = false;
     // Named in the caption when a folder or a CSV file was given.

@@ -174,6 +174,11 @@ std::vector<UnitLabel> placeUnitLabels(std::vector<LabelCandidate> candidates,
     return labels;
 }
 
+bool LabelView::operator==(const LabelView& other) const {
+    return viewProjection == other.viewProjection && eye == other.eye && screenWidth == other.screenWidth &&
+           screenHeight == other.screenHeight && focalPixels == other.focalPixels;
+}
+
 LabelView cameraLabelView(const scene::ICameraSceneNode& camera, float screenWidth, float screenHeight) {
     LabelView view;
     view.viewProjection = camera.getProjectionMatrix() * camera.getViewMatrix();
@@ -225,4 +230,16 @@ std::vector<LabelCandidate> labelCandidates(const UnitTree& tree, const Selectio
         candidates.push_back(candidate);
     }
     return candidates;
+}
+
+const std::vector<LabelCandidate>& LabelCandidateCache::candidates(const UnitTree& unitTree,
+                                                                   const Selection& selection,
+                                                                   const LabelView& labelView) {
+    if (tree != &unitTree || selectionVersion != selection.version || !(view && *view == labelView)) {
+        kept = labelCandidates(unitTree, selection, labelView);
+        tree = &unitTree;
+        selectionVersion = selection.version;
+        view = labelView;
+    }
+    return kept;
 }

@@ -7,7 +7,9 @@
 #include <vector3d.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +90,7 @@ struct LabelView {
     float screenHeight = 0.0f;
     // Pixels that one world unit spans at depth one: the projection's vertical scale times half the height.
     float focalPixels = 0.0f;
+    bool operator==(const LabelView& other) const;
 };
 
 // The view of the camera as it drew the last scene, for a window of this size.
@@ -98,3 +101,18 @@ LabelView cameraLabelView(const irr::scene::ICameraSceneNode& camera, float scre
 // than LABEL_MIN_RADIUS are left out. The names point into the units' details.
 std::vector<LabelCandidate> labelCandidates(const UnitTree& tree, const Selection& selection,
                                             const LabelView& view);
+
+// labelCandidates of the last tree, selection and view, made again only when one of them changes: while the
+// camera rests, a large organisation is not projected anew every frame. The units, their spheres and names
+// stay as they were laid out; a change of the selection shows in its version.
+class LabelCandidateCache {
+  public:
+    const std::vector<LabelCandidate>& candidates(const UnitTree& tree, const Selection& selection,
+                                                  const LabelView& view);
+
+  private:
+    const UnitTree* tree = nullptr;
+    uint64_t selectionVersion = 0;
+    std::optional<LabelView> view;
+    std::vector<LabelCandidate> kept;
+};

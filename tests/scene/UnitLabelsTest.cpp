@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,45 @@ TEST_F(LabelCandidatesTest, NothingBehindTheEyeAndNothingWithoutAName) {
     smgr->getRootSceneNode()->OnAnimate(0);
     rig.camera->render();
     EXPECT_TRUE(labelCandidates(tree, selection, cameraLabelView(*rig.camera, 1080, 603)).empty());
+}
+
+TEST_F(LabelCandidatesTest, TheCacheProjectsAgainOnlyForAnotherViewOrSelection) {
+    LabelCandidateCache cache;
+    const auto selectedNames = [this](const std::vector<LabelCandidate>& candidates) {
+        std::vector<std::string> result;
+        for (const LabelCandidate& c : candidates) {
+            result.push_back(std::string(c.name) + (c.selected ? "*" : ""));
+        }
+        return result;
+    };
+    const LabelView far = viewFrom(100, 3000);
+    const LabelView near = viewFrom(200, 150);
+    const struct {
+        const char* frame;
+        std::function<void()> change;
+        LabelView view;
+        std::vector<std::string> names;
+    } frames[] = {
+        {"first", [] {}, far, {"Root", "Child"}},
+        // The cache takes the units as laid out; a table cut short behind its back shows what it kept.
+        {"the same view and selection keep the candidates made",
+         [this] { tree.count = 1; },
+         far,
+         {"Root", "Child"}},
+        {"another view", [] {}, near, {"Root"}},
+        {"another selection",
+         [this] {
+             tree.count = 3;
+             selection.append(&leaf);
+         },
+         near,
+         {"Root", "Child", "Leaf*"}},
+        {"the selection emptied", [this] { selection.clear(); }, near, {"Root", "Child", "Leaf"}},
+    };
+    for (const auto& f : frames) {
+        f.change();
+        EXPECT_EQ(selectedNames(cache.candidates(tree, selection, f.view)), f.names) << f.frame;
+    }
 }
 
 TEST(PlaceUnitLabels, NoNameForASphereHiddenBehindANearerOne) {
