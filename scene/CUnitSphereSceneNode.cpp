@@ -7,6 +7,7 @@
 #include <irrlicht.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -311,7 +312,7 @@ CUnitSphereSceneNode::~CUnitSphereSceneNode() {
 }
 
 void CUnitSphereSceneNode::OnRegisterSceneNode() {
-    if (IsVisible && !Queued && !SceneManager->isCulled(this)) {
+    if (IsVisible && !Batch->queued(this) && !SceneManager->isCulled(this)) {
         Batch->enqueue(this);
     }
     ISceneNode::OnRegisterSceneNode();
@@ -396,16 +397,16 @@ void CUnitSphereBatch::enqueue(CUnitSphereSceneNode* sphere) {
     if (Queue.empty() && SceneManager->registerNodeForRendering(this, scene::ESNRP_SOLID) == 0) {
         return;
     }
-    sphere->Queued = true;
+    sphere->QueuedFrame = FrameCount;
     Queue.push_back(sphere);
 }
 
 void CUnitSphereBatch::dequeue(CUnitSphereSceneNode* sphere) {
     // A sphere made later at the same address must not pass for this one.
     LastQueue.clear();
-    if (sphere->Queued) {
+    if (queued(sphere)) {
         Queue.erase(std::remove(Queue.begin(), Queue.end(), sphere), Queue.end());
-        sphere->Queued = false;
+        sphere->QueuedFrame = 0;
     }
 }
 
@@ -441,16 +442,29 @@ void CUnitSphereBatch::render() {
         std::stable_sort(NearestFirst.begin(), NearestFirst.end(),
                          [&distances](u32 a, u32 b) { return distances[a] < distances[b]; });
         LastQueue = Queue;
+        QueueOnScreenKnown = false;
     }
+    if (Region && !QueueOnScreenKnown) {
+        placeOnScreen(view);
+    }
+    const auto inRegion = [this](u32 index) {
+        const ScreenBounds& bounds = QueueOnScreen[index];
+        return bounds.right >= static_cast<f32>(Region->UpperLeftCorner.X) &&
+               bounds.left <= static_cast<f32>(Region->LowerRightCorner.X) &&
+               bounds.bottom >= static_cast<f32>(Region->UpperLeftCorner.Y) &&
+               bounds.top <= static_cast<f32>(Region->LowerRightCorner.Y);
+    };
     for (SGroup& group : Groups) {
         group.Members.clear();
     }
     SGroup* group = nullptr;
     for (const u32 index : NearestFirst) {
+        if (Region && !inRegion(index)) {
+            continue;
+        }
         CUnitSphereSceneNode* sphere = Queue[index];
-        sphere->Queued = false;
         const CUnitSphereSceneNode::SLook& look = lookOf(sphere, view);
-        if (!look.InView || (Region && !reachesRegion(sphere, view))) {
+        if (!look.InView) {
             continue;
         }
         if (group == nullptr || group->Material != sphere->Material) {
@@ -459,6 +473,7 @@ void CUnitSphereBatch::render() {
         group->Members.push_back({sphere, look.Mesh, look.Transformation});
     }
     Queue.clear();
+    ++FrameCount;
 
     Driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
     for (auto it = Groups.begin(); it != Groups.end();) {
@@ -589,18 +604,22 @@ void CUnitSphereBatch::setRegion(const std::optional<core::recti>& region) {
     Region = region;
 }
 
-bool CUnitSphereBatch::reachesRegion(const CUnitSphereSceneNode* sphere, const SView& view) const {
+bool CUnitSphereBatch::queued(const CUnitSphereSceneNode* sphere) const {
+    return sphere->QueuedFrame == FrameCount;
+}
+
+void CUnitSphereBatch::placeOnScreen(const SView& view) {
     const core::recti viewport = Driver->getViewPort();
-    ScreenBounds bounds;
-    if (view.Frustum == nullptr ||
-        !DrawnScreenBounds(sphere, view.ViewProjection, static_cast<f32>(viewport.getWidth()),
-                           static_cast<f32>(viewport.getHeight()), bounds)) {
-        return true;
+    QueueOnScreen.resize(Queue.size());
+    for (u32 i = 0; i < Queue.size(); ++i) {
+        ScreenBounds& bounds = QueueOnScreen[i];
+        if (view.Frustum == nullptr ||
+            !DrawnScreenBounds(Queue[i], view.ViewProjection, static_cast<f32>(viewport.getWidth()),
+                               static_cast<f32>(viewport.getHeight()), bounds)) {
+            bounds = {-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX};
+        }
     }
-    return bounds.right >= static_cast<f32>(Region->UpperLeftCorner.X) &&
-           bounds.left <= static_cast<f32>(Region->LowerRightCorner.X) &&
-           bounds.bottom >= static_cast<f32>(Region->UpperLeftCorner.Y) &&
-           bounds.top <= static_cast<f32>(Region->LowerRightCorner.Y);
+    QueueOnScreenKnown = true;
 }
 
 bool CUnitSphereBatch::drewAsPoint(const CUnitSphereSceneNode* sphere) const {

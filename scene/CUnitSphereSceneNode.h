@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-struct ScreenBounds;
+#include "scene/ScreenIndex.h"
 
 namespace irr::scene {
 class CDynamicMeshBuffer;
@@ -168,8 +168,8 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
 
     CUnitSphereBatch* Batch;
     irr::video::SMaterial Material;
-    // Set while the sphere waits in its batch's queue for this frame.
-    bool Queued = false;
+    // The batch's count of the frame the sphere waits in its queue for.
+    irr::u32 QueuedFrame = 0;
 
     // How the batch last drew the sphere, kept while neither the view nor the sphere moves.
     struct SLook {
@@ -206,8 +206,11 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     // Whether the frames from now on draw a draft, with DRAFT_POINT_RADIUS for POINT_RADIUS.
     void setDraft(bool draft);
     // The part of the screen, in pixels from the top left, that the frames from now on draw; spheres wholly
-    // outside it are left out. None for the whole screen.
+    // outside it are left out. None for the whole screen. Within one view, where each sphere falls is worked
+    // out once, so a sphere moved since then is found where it stood.
     void setRegion(const std::optional<irr::core::recti>& region);
+    // Whether the sphere waits in the queue of the frame to come.
+    bool queued(const CUnitSphereSceneNode* sphere) const;
     // Whether the last frame drew the sphere as a point in view.
     bool drewAsPoint(const CUnitSphereSceneNode* sphere) const;
     // The box of the full-look mesh, which every unit sphere shares; the batch itself is never culled.
@@ -265,8 +268,8 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     const irr::scene::IMeshBuffer* meshOf(const SSphereMesh& mesh);
     void dropGroup(SGroup& group);
 
-    // Whether the sphere may cover a pixel of Region in this view.
-    bool reachesRegion(const CUnitSphereSceneNode* sphere, const SView& view) const;
+    // Where each sphere of the queue may cover the screen in this view, in the queue's order.
+    void placeOnScreen(const SView& view);
 
     irr::video::IVideoDriver* Driver;
     bool Draft = false;
@@ -284,7 +287,11 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     // shaded; a frame that sees the same spheres from the same place reuses the order and every look.
     SView LastView{};
     irr::u32 ViewCount = 0;
+    irr::u32 FrameCount = 1;
     std::vector<CUnitSphereSceneNode*> LastQueue;
     std::vector<irr::u32> NearestFirst;
+    // What placeOnScreen found for the last queue and view, if it was asked.
+    std::vector<ScreenBounds> QueueOnScreen;
+    bool QueueOnScreenKnown = false;
     irr::core::aabbox3df Box;
 };
