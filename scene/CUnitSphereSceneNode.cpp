@@ -431,16 +431,20 @@ void CUnitSphereBatch::render() {
         ++ViewCount;
         LastView = view;
     }
-    // The order nearest first is kept while the same spheres are seen from the same place.
+    // The order is kept while the same spheres are seen from the same place: meshes nearest first, then the
+    // points, which cover a pixel or a few each, and the spheres out of view, in the queue's order.
     if (!sameView || Queue != LastQueue) {
-        NearestFirst.resize(Queue.size());
+        DrawingOrder.clear();
+        PointsAndUnseen.clear();
         std::vector<float> distances(Queue.size());
         for (u32 i = 0; i < Queue.size(); ++i) {
-            NearestFirst[i] = i;
-            distances[i] = lookOf(Queue[i], view).EyeDistanceSQ;
+            const CUnitSphereSceneNode::SLook& look = lookOf(Queue[i], view);
+            (look.InView && look.Mesh.Level != POINT_LEVEL ? DrawingOrder : PointsAndUnseen).push_back(i);
+            distances[i] = look.EyeDistanceSQ;
         }
-        std::stable_sort(NearestFirst.begin(), NearestFirst.end(),
+        std::stable_sort(DrawingOrder.begin(), DrawingOrder.end(),
                          [&distances](u32 a, u32 b) { return distances[a] < distances[b]; });
+        DrawingOrder.insert(DrawingOrder.end(), PointsAndUnseen.begin(), PointsAndUnseen.end());
         LastQueue = Queue;
         QueueOnScreenKnown = false;
     }
@@ -458,7 +462,7 @@ void CUnitSphereBatch::render() {
         group.Members.clear();
     }
     SGroup* group = nullptr;
-    for (const u32 index : NearestFirst) {
+    for (const u32 index : DrawingOrder) {
         if (Region && !inRegion(index)) {
             continue;
         }
@@ -676,7 +680,8 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
         vertexCount += mesh->getVertexCount();
         indexCount += mesh->getIndexCount();
     }
-    // Point sizes are few, so the points are put in order of size by counting, each size nearest first.
+    // Point sizes are few, so the points are put in order of size by counting, each size in the order they
+    // came.
     u32 largest = 0;
     for (const auto& [halves, point] : points) {
         largest = std::max(largest, halves);

@@ -282,14 +282,15 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     std::map<irr::video::ITexture*, std::optional<irr::video::SColor>> TextureColours;
     std::vector<CUnitSphereSceneNode*> Queue;
     std::vector<SGroup> Groups;
-    // The last frame's view, its count, and its queue with the queue's order nearest first. The nearest
-    // spheres are merged first so that the depth test turns away the pixels they hide before those are
+    // The last frame's view, its count, and its queue with the order the queue is drawn in. The nearest
+    // meshes are merged first so that the depth test turns away the pixels they hide before those are
     // shaded; a frame that sees the same spheres from the same place reuses the order and every look.
     SView LastView{};
     irr::u32 ViewCount = 0;
     irr::u32 FrameCount = 1;
     std::vector<CUnitSphereSceneNode*> LastQueue;
-    std::vector<irr::u32> NearestFirst;
+    std::vector<irr::u32> DrawingOrder;
+    std::vector<irr::u32> PointsAndUnseen;
     // What placeOnScreen found for the last queue and view, if it was asked.
     std::vector<ScreenBounds> QueueOnScreen;
     bool QueueOnScreenKnown = false;
