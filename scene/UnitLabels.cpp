@@ -189,8 +189,22 @@ LabelView cameraLabelView(const scene::ICameraSceneNode& camera, float screenWid
     return view;
 }
 
-std::vector<LabelCandidate> labelCandidates(const UnitTree& tree, const Selection& selection,
-                                            const LabelView& view) {
+std::vector<NamedSphere> namedSpheres(const UnitTree& tree) {
+    std::vector<NamedSphere> spheres;
+    for (uint32_t i = 0; i < tree.count; ++i) {
+        const Node* unit = tree.nodes[i];
+        if (unit == nullptr || unit->sceneNode == nullptr || unit->details == nullptr ||
+            unit->details->name.empty()) {
+            continue;
+        }
+        spheres.push_back({unit, unit->sceneNode->getAbsolutePosition(), unit->sceneNode->getScale().X,
+                           unit->parent == nullptr || unit->parent->parent == nullptr});
+    }
+    return spheres;
+}
+
+std::vector<LabelCandidate> labelCandidates(const std::vector<NamedSphere>& spheres,
+                                            const Selection& selection, const LabelView& view) {
     std::unordered_set<const scene::ISceneNode*> selectedSpheres;
     for (const Node* unit : selection) {
         selectedSpheres.insert(unit->sceneNode);
@@ -200,43 +214,43 @@ std::vector<LabelCandidate> labelCandidates(const UnitTree& tree, const Selectio
     std::vector<LabelCandidate> candidates;
     const float halfWidth = view.screenWidth / 2.0f;
     const float halfHeight = view.screenHeight / 2.0f;
-    for (uint32_t i = 0; i < tree.count; ++i) {
-        const Node* unit = tree.nodes[i];
-        // Most units of a large organisation are too small on screen to be named; their details are not
-        // read at all.
-        if (unit == nullptr || unit->sceneNode == nullptr) {
-            continue;
-        }
-        const core::vector3df centre = unit->sceneNode->getAbsolutePosition();
+    for (const NamedSphere& sphere : spheres) {
         f32 clip[4];
-        view.viewProjection.transformVect(clip, centre);
+        view.viewProjection.transformVect(clip, sphere.centre);
         const float depth = clip[3];
         if (depth <= 0.0f) {
             continue;
         }
-        const float radius = UNIT_SPHERE_RADIUS * unit->sceneNode->getScale().X * view.focalPixels / depth;
         LabelCandidate candidate;
-        candidate.radius = radius;
-        candidate.upperLevel = unit->parent == nullptr || unit->parent->parent == nullptr;
-        if (!named(candidate) || unit->details == nullptr || unit->details->name.empty() ||
-            !shown.insert(unit->sceneNode).second) {
+        candidate.radius = UNIT_SPHERE_RADIUS * sphere.scale * view.focalPixels / depth;
+        candidate.upperLevel = sphere.upperLevel;
+        // Most units of a large organisation are too small on screen to be named.
+        if (!named(candidate) || !shown.insert(sphere.unit->sceneNode).second) {
             continue;
         }
-        candidate.name = unit->details->name;
+        candidate.name = sphere.unit->details->name;
         candidate.x = halfWidth + halfWidth * (clip[0] / depth);
         candidate.y = halfHeight - halfHeight * (clip[1] / depth);
-        candidate.distance = centre.getDistanceFrom(view.eye);
-        candidate.selected = selectedSpheres.count(unit->sceneNode) != 0;
+        candidate.distance = sphere.centre.getDistanceFrom(view.eye);
+        candidate.selected = selectedSpheres.count(sphere.unit->sceneNode) != 0;
         candidates.push_back(candidate);
     }
     return candidates;
 }
 
+std::vector<LabelCandidate> labelCandidates(const UnitTree& tree, const Selection& selection,
+                                            const LabelView& view) {
+    return labelCandidates(namedSpheres(tree), selection, view);
+}
+
 const std::vector<LabelCandidate>& LabelCandidateCache::candidates(const UnitTree& unitTree,
                                                                    const Selection& selection,
                                                                    const LabelView& labelView) {
+    if (tree != &unitTree) {
+        spheres = namedSpheres(unitTree);
+    }
     if (tree != &unitTree || selectionVersion != selection.version || !(view && *view == labelView)) {
-        kept = labelCandidates(unitTree, selection, labelView);
+        kept = labelCandidates(spheres, selection, labelView);
         tree = &unitTree;
         selectionVersion = selection.version;
         view = labelView;

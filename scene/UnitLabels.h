@@ -96,6 +96,24 @@ struct LabelView {
 // The view of the camera as it drew the last scene, for a window of this size.
 LabelView cameraLabelView(const irr::scene::ICameraSceneNode& camera, float screenWidth, float screenHeight);
 
+struct Node;
+
+// A unit with a sphere and a name, and where its sphere stands.
+struct NamedSphere {
+    const Node* unit = nullptr;
+    irr::core::vector3df centre;
+    float scale = 1.0f;
+    // The root or one of its children.
+    bool upperLevel = false;
+};
+
+// The units of the table that have a sphere and a name, in table order.
+std::vector<NamedSphere> namedSpheres(const UnitTree& tree);
+
+// labelCandidates below, of units listed by namedSpheres.
+std::vector<LabelCandidate> labelCandidates(const std::vector<NamedSphere>& spheres,
+                                            const Selection& selection, const LabelView& view);
+
 // Every unit with a sphere and a name that lies in front of the eye, projected the way Irrlicht's collision
 // manager projects a point, in unit-table order. Units below the upper levels whose sphere appears smaller
 // than LABEL_MIN_RADIUS are left out. The names point into the units' details.
@@ -103,7 +121,8 @@ std::vector<LabelCandidate> labelCandidates(const UnitTree& tree, const Selectio
                                             const LabelView& view);
 
 // labelCandidates of the last tree, selection and view, made again only when one of them changes: while the
-// camera rests, a large organisation is not projected anew every frame. The units, their spheres and names
+// camera rests, a large organisation is not projected anew every frame, and while it moves, the named
+// spheres are read from one list instead of from every unit and sphere. The units, their spheres and names
 // stay as they were laid out; a change of the selection shows in its version.
 class LabelCandidateCache {
   public:
@@ -114,5 +133,6 @@ class LabelCandidateCache {
     const UnitTree* tree = nullptr;
     uint64_t selectionVersion = 0;
     std::optional<LabelView> view;
+    std::vector<NamedSphere> spheres;
     std::vector<LabelCandidate> kept;
 };

@@ -274,7 +274,7 @@ TEST_F(LabelCandidatesTest, NothingBehindTheEyeAndNothingWithoutAName) {
     EXPECT_TRUE(labelCandidates(tree, selection, cameraLabelView(*rig.camera, 1080, 603)).empty());
 }
 
-TEST_F(LabelCandidatesTest, TheCacheProjectsAgainOnlyForAnotherViewOrSelection) {
+TEST_F(LabelCandidatesTest, TheCacheFollowsTheViewAndTheSelection) {
     LabelCandidateCache cache;
     const auto selectedNames = [this](const std::vector<LabelCandidate>& candidates) {
         std::vector<std::string> result;
@@ -292,20 +292,11 @@ TEST_F(LabelCandidatesTest, TheCacheProjectsAgainOnlyForAnotherViewOrSelection) 
         std::vector<std::string> names;
     } frames[] = {
         {"first", [] {}, far, {"Root", "Child"}},
-        // The cache takes the units as laid out; a table cut short behind its back shows what it kept.
-        {"the same view and selection keep the candidates made",
-         [this] { tree.count = 1; },
-         far,
-         {"Root", "Child"}},
-        {"another view", [] {}, near, {"Root"}},
-        {"another selection",
-         [this] {
-             tree.count = 3;
-             selection.append(&leaf);
-         },
-         near,
-         {"Root", "Child", "Leaf*"}},
+        // The cache takes the units as laid out; a table cut short behind its back changes nothing.
+        {"another view", [this] { tree.count = 1; }, near, {"Root", "Child", "Leaf"}},
+        {"another selection", [this] { selection.append(&leaf); }, near, {"Root", "Child", "Leaf*"}},
         {"the selection emptied", [this] { selection.clear(); }, near, {"Root", "Child", "Leaf"}},
+        {"the first view again", [] {}, far, {"Root", "Child"}},
     };
     for (const auto& f : frames) {
         f.change();
