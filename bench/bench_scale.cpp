@@ -191,13 +191,16 @@ class ScaleBench {
     void actions(std::vector<Result>& results) {
         SceneMouse scene = sceneMouse();
         const std::vector<core::position2di> points = probes();
-        // The first hover lists the scene's boxes for the screen index, the first after the camera moved
-        // places them in screen cells anew; the rest only look the index up.
+        // The first hover lists the scene's boxes for the screen index; the first after the camera moved
+        // tests every box against the ray, the second places the boxes in screen cells anew; the rest only
+        // look the index up.
         results.push_back(
             {"hover, first of all", millis([&] { UpdateHover(scene, at(points.back())); }), FRAME_GOAL_MS});
-        pointer.screenIndex.built = false;
+        pointer.screenIndex.viewKnown = false;
         results.push_back({"hover, first after the camera moved",
                            millis([&] { UpdateHover(scene, at(points.back())); }), FRAME_GOAL_MS});
+        results.push_back({"hover, second after the camera moved",
+                           millis([&] { UpdateHover(scene, at(points.front())); }), FRAME_GOAL_MS});
         results.push_back({"hover",
                            worst(points, [&](const core::position2di& p) { UpdateHover(scene, at(p)); }),
                            FRAME_GOAL_MS});

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 using namespace irr;
 
@@ -16,7 +17,7 @@ constexpr float BOX_MARGIN = 2.0f;
 
 bool sameView(const ScreenIndex& index, scene::ICameraSceneNode* camera, const core::recti& viewport) {
     const scene::SViewFrustum* frustum = camera->getViewFrustum();
-    return index.built && index.camera == camera && index.viewport == viewport &&
+    return index.viewKnown && index.camera == camera && index.viewport == viewport &&
            index.view == frustum->getTransform(video::ETS_VIEW) &&
            index.projection == frustum->getTransform(video::ETS_PROJECTION);
 }
@@ -255,28 +256,84 @@ int screenCellOf(float coordinate, int cells) {
     return static_cast<int>(std::min(cell, static_cast<float>(cells - 1)));
 }
 
-void refreshScreenIndex(ScreenIndex& index, scene::ISceneManager* smgr) {
+namespace {
+
+// Lists the nodes anew when nodes were added under the scene root and notes the active camera's view,
+// forgetting the cells of another view; false without a camera.
+bool noteView(ScreenIndex& index, scene::ISceneManager* smgr) {
     const uint32_t rootChildren = smgr->getRootSceneNode()->getChildren().size();
     if (!index.listed || index.rootChildren != rootChildren) {
         listNodes(index, smgr->getRootSceneNode());
         index.rootChildren = rootChildren;
         index.listed = true;
-        index.built = false;
-        index.rootCentres.clear();
+        index.viewKnown = false;
     }
     scene::ICameraSceneNode* camera = smgr->getActiveCamera();
+    if (camera == nullptr) {
+        return false;
+    }
     const core::recti viewport = smgr->getVideoDriver()->getViewPort();
-    if (camera == nullptr || sameView(index, camera, viewport)) {
-        return;
+    if (sameView(index, camera, viewport)) {
+        return true;
     }
     const scene::SViewFrustum* frustum = camera->getViewFrustum();
     index.camera = camera;
     index.view = frustum->getTransform(video::ETS_VIEW);
     index.projection = frustum->getTransform(video::ETS_PROJECTION);
     index.viewport = viewport;
-    buildCells(index);
+    index.viewKnown = true;
+    index.built = false;
+    index.pickedInView = false;
     index.rootCentres.clear();
-    index.built = true;
+    return true;
+}
+
+// Whether the segment may meet the box: the box grown by more than the rounding of the collision
+// manager's own test, which takes the segment into the node's space.
+bool segmentMayMeet(const core::line3df& segment, const core::aabbox3df& box) {
+    const core::vector3df direction = segment.end - segment.start;
+    const core::vector3df extent = box.MaxEdge - box.MinEdge;
+    const f32 farthest =
+        std::max({std::fabs(box.MinEdge.X), std::fabs(box.MinEdge.Y), std::fabs(box.MinEdge.Z),
+                  std::fabs(box.MaxEdge.X), std::fabs(box.MaxEdge.Y), std::fabs(box.MaxEdge.Z)});
+    const f32 grow = 1e-4f * farthest + 1e-3f * (1.0f + std::max({extent.X, extent.Y, extent.Z}));
+    if (!std::isfinite(grow)) {
+        return true;
+    }
+    f32 enter = 0.0f;
+    f32 leave = 1.0f;
+    const f32 starts[3] = {segment.start.X, segment.start.Y, segment.start.Z};
+    const f32 steps[3] = {direction.X, direction.Y, direction.Z};
+    const f32 lows[3] = {box.MinEdge.X - grow, box.MinEdge.Y - grow, box.MinEdge.Z - grow};
+    const f32 highs[3] = {box.MaxEdge.X + grow, box.MaxEdge.Y + grow, box.MaxEdge.Z + grow};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(steps[axis]) < 1e-12f) {
+            if (starts[axis] < lows[axis] || starts[axis] > highs[axis]) {
+                return false;
+            }
+            continue;
+        }
+        f32 in = (lows[axis] - starts[axis]) / steps[axis];
+        f32 out = (highs[axis] - starts[axis]) / steps[axis];
+        if (in > out) {
+            std::swap(in, out);
+        }
+        enter = std::max(enter, in);
+        leave = std::min(leave, out);
+        if (!(enter <= leave)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void refreshScreenIndex(ScreenIndex& index, scene::ISceneManager* smgr) {
+    if (noteView(index, smgr) && !index.built) {
+        buildCells(index);
+        index.built = true;
+    }
 }
 
 scene::ISceneNode* pickNode(ScreenIndex& index, scene::ISceneManager* smgr, const core::position2di& cursor) {
@@ -285,17 +342,29 @@ scene::ISceneNode* pickNode(ScreenIndex& index, scene::ISceneManager* smgr, cons
     if (ray.start == ray.end) {
         return nullptr;
     }
-    refreshScreenIndex(index, smgr);
-    if (!index.built) {
+    if (!noteView(index, smgr)) {
         return nullptr;
     }
-    const int column = screenCellOf(static_cast<float>(cursor.X), index.columns);
-    const int row = screenCellOf(static_cast<float>(cursor.Y), index.rows);
-    const size_t cell = static_cast<size_t>(row) * index.columns + column;
-    std::vector<uint32_t> candidates(index.cellNodes.begin() + index.cellStart[cell],
-                                     index.cellNodes.begin() + index.cellStart[cell + 1]);
-    candidates.insert(candidates.end(), index.unbounded.begin(), index.unbounded.end());
-    std::sort(candidates.begin(), candidates.end());
+    // The first pick in a view, as every pick of a camera that moves every frame, tests each box against
+    // the ray; a second pick in the same view places the boxes in cells for all the picks to come.
+    std::vector<uint32_t> candidates;
+    if (!index.built && !index.pickedInView) {
+        for (size_t i = 0; i < index.worldBoxes.size(); ++i) {
+            if (segmentMayMeet(ray, index.worldBoxes[i])) {
+                candidates.push_back(static_cast<uint32_t>(i));
+            }
+        }
+    } else {
+        refreshScreenIndex(index, smgr);
+        const int column = screenCellOf(static_cast<float>(cursor.X), index.columns);
+        const int row = screenCellOf(static_cast<float>(cursor.Y), index.rows);
+        const size_t cell = static_cast<size_t>(row) * index.columns + column;
+        candidates.assign(index.cellNodes.begin() + index.cellStart[cell],
+                          index.cellNodes.begin() + index.cellStart[cell + 1]);
+        candidates.insert(candidates.end(), index.unbounded.begin(), index.unbounded.end());
+        std::sort(candidates.begin(), candidates.end());
+    }
+    index.pickedInView = true;
 
     // The collision manager walks the tree depth first, and each node's children see the ray as it was
     // cut when their parent's turn ended; the nodes it visits in between miss the ray and cut nothing.
@@ -325,7 +394,7 @@ scene::ISceneNode* pickNode(ScreenIndex& index, scene::ISceneManager* smgr, cons
 }
 
 const std::vector<ProjectedCentre>& projectedRootChildren(ScreenIndex& index, scene::ISceneManager* smgr) {
-    refreshScreenIndex(index, smgr);
+    noteView(index, smgr);
     if (!index.rootCentres.empty() || index.rootChildren == 0) {
         return index.rootCentres;
     }

@@ -36,12 +36,15 @@ struct ScreenIndex {
     // once, so their boxes in the world are taken once; a node moved later needs a fresh index.
     uint32_t rootChildren = 0;
     bool listed = false;
-    // The view the cells were made for: camera, its matrices and the viewport.
+    // The view the index last saw: camera, its matrices and the viewport; whether the cells were made for
+    // it, and whether a node was picked in it.
     irr::scene::ICameraSceneNode* camera = nullptr;
     irr::core::matrix4 view;
     irr::core::matrix4 projection;
     irr::core::recti viewport;
+    bool viewKnown = false;
     bool built = false;
+    bool pickedInView = false;
 
     std::vector<IndexedNode> nodes;
     // Each node's bounding box in world space, in the order of nodes.
@@ -92,12 +95,13 @@ int screenCellOf(float coordinate, int cells);
 void refreshScreenIndex(ScreenIndex& index, irr::scene::ISceneManager* smgr);
 
 // The node under the window pixel, as ISceneCollisionManager::getSceneNodeFromScreenCoordinatesBB finds it
-// with id mask 0 and debug objects excluded; null when nothing is hit. Refreshes the index first.
+// with id mask 0 and debug objects excluded; null when nothing is hit. Lists the nodes anew when nodes were
+// added; the cells are made at the second pick in the same view, the first tests every box.
 irr::scene::ISceneNode* pickNode(ScreenIndex& index, irr::scene::ISceneManager* smgr,
                                  const irr::core::position2di& cursor);
 
 // The children of the scene root with the pixel each projects to, as
-// ISceneCollisionManager::getScreenCoordinatesFrom3DPosition gives it, in the root's order. Refreshes the
-// index first.
+// ISceneCollisionManager::getScreenCoordinatesFrom3DPosition gives it, in the root's order. Lists the nodes
+// anew when nodes were added.
 const std::vector<ProjectedCentre>& projectedRootChildren(ScreenIndex& index,
                                                           irr::scene::ISceneManager* smgr);

@@ -56,6 +56,10 @@ class ScreenIndexTest : public IrrlichtFixture {
                 const core::position2di cursor(x, y);
                 scene::ISceneNode* expected = bruteForcePick(cursor);
                 ASSERT_EQ(pickNode(index, smgr, cursor), expected) << scene << " at " << x << ", " << y;
+                // As for a camera that moves every frame: every pick is the first in its view.
+                firstPicks.viewKnown = false;
+                ASSERT_EQ(pickNode(firstPicks, smgr, cursor), expected)
+                    << scene << " at " << x << ", " << y << ", the first pick in the view";
                 hits += expected != nullptr;
             }
         }
@@ -78,6 +82,7 @@ class ScreenIndexTest : public IrrlichtFixture {
 
     scene::ICameraSceneNode* camera = nullptr;
     ScreenIndex index;
+    ScreenIndex firstPicks;
 };
 
 TEST_F(ScreenIndexTest, RandomScenesPickAndProjectAsTheCollisionManagerDoes) {
@@ -85,6 +90,7 @@ TEST_F(ScreenIndexTest, RandomScenesPickAndProjectAsTheCollisionManagerDoes) {
         smgr->getRootSceneNode()->removeAll();
         addCamera();
         index = ScreenIndex();
+        firstPicks = ScreenIndex();
         std::mt19937 random(seed);
         std::uniform_real_distribution<float> across(-1500.0f, 1500.0f);
         std::uniform_real_distribution<float> size(2.0f, 120.0f);
