@@ -78,6 +78,10 @@ video::IImage* readBackBuffer(video::IVideoDriver& driver) {
 
 // The depth buffer shares its words with the stencil. Clearing depth alone makes a software renderer keep
 // the stencil bits of every sample of every pixel one by one; clearing both together fills whole words.
+// So many spheres recoloured at once (a rectangle over a crowd, a cleared selection) cover most of the
+// screen: the whole scene is drawn again without working out where they lie.
+constexpr size_t MANY_REPAINTED = 4096;
+
 void clearScreen(video::SColor background) {
     GLboolean depthWrites = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
@@ -227,7 +231,9 @@ void Application::runFrame() {
     driver->beginScene(false, false);
     const SceneKey sceneKey = sceneKeyOf(*rig.camera, screen, textures.repaints);
     const bool draft = sceneDraft.startFrame(device->getTimer()->getRealTime(), sceneKey);
-    const std::vector<scene::ISceneNode*> repainted = std::exchange(textures.repainted, {});
+    // Both lists keep their room from frame to frame.
+    repainted.swap(textures.repainted);
+    textures.repainted.clear();
     const auto drawScene = [this, draft](const core::recti* area) {
         clearScreen(video::SColor(0xff00000f));
         if (CUnitSphereBatch* batch = UnitSphereBatchOf(sceneManager)) {
@@ -247,6 +253,9 @@ void Application::runFrame() {
     if (options.keepStillScene) {
         // The camera still holds the matrices of the last drawn scene, which saw what the kept picture shows.
         const auto repaintedArea = [&] {
+            if (repainted.size() > MANY_REPAINTED) {
+                return core::recti(0, 0, static_cast<s32>(screen.Width), static_cast<s32>(screen.Height));
+            }
             return ScreenAreaOf(repainted, rig.camera->getProjectionMatrix() * rig.camera->getViewMatrix(),
                                 screen);
         };

@@ -135,6 +135,8 @@ class Application {
     std::unique_ptr<ReportExport> reportExport;
     UnitNamesView unitNames;
     LabelCandidateCache labelCandidateCache;
+    // The spheres recoloured since the frame before.
+    std::vector<irr::scene::ISceneNode*> repainted;
     // F12 was pressed; the picture is taken once the GUI is drawn.
     bool pictureRequested = false;
     // Named in the caption when a folder or a CSV file was given.

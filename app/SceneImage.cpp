@@ -46,6 +46,10 @@ core::recti tileAligned(const core::recti& area, core::dimension2du screen) {
 
 } // namespace
 
+bool worthTouchingUp(const core::recti& area, core::dimension2du screen) {
+    return static_cast<u64>(area.getArea()) * 2 <= static_cast<u64>(screen.Width) * screen.Height;
+}
+
 bool SceneKey::sameView(const SceneKey& other) const {
     return cameraPosition == other.cameraPosition && cameraTarget == other.cameraTarget &&
            cameraUp == other.cameraUp && projection == other.projection && screen == other.screen;
@@ -104,26 +108,30 @@ void SceneImage::draw(const SceneKey& key, const std::function<void(const core::
         show();
         return;
     }
+    std::optional<core::recti> tiles;
     if (step == SceneStep::TouchUp) {
         const core::recti area = repaintedArea();
-        show();
-        lastDrawn = key;
         if (area.getArea() == 0) {
             // Nothing repainted is on the screen: the picture stays as it is.
+            show();
+            lastDrawn = key;
             kept = key;
             return;
         }
-        const core::recti tiles = tileAligned(area, key.screen);
+        tiles = tileAligned(area, key.screen);
+    }
+    if (tiles && worthTouchingUp(*tiles, key.screen)) {
+        show();
         // OpenGL counts rows from the bottom.
         glEnable(GL_SCISSOR_TEST);
-        glScissor(tiles.UpperLeftCorner.X, static_cast<GLint>(key.screen.Height) - tiles.LowerRightCorner.Y,
-                  tiles.getWidth(), tiles.getHeight());
-        drawScene(&tiles);
+        glScissor(tiles->UpperLeftCorner.X, static_cast<GLint>(key.screen.Height) - tiles->LowerRightCorner.Y,
+                  tiles->getWidth(), tiles->getHeight());
+        drawScene(&*tiles);
         glDisable(GL_SCISSOR_TEST);
     } else {
         drawScene(nullptr);
-        lastDrawn = key;
     }
+    lastDrawn = key;
     kept.reset();
     if ((step == SceneStep::DrawAndKeep || step == SceneStep::TouchUp) && keep(key.screen)) {
         kept = key;

@@ -49,6 +49,10 @@ enum class SceneStep {
 SceneStep sceneStepFor(const SceneKey& key, const std::optional<SceneKey>& kept,
                        const std::optional<SceneKey>& lastDrawn);
 
+// Whether drawing only this area of the screen again, over the kept picture, saves enough to be worth it:
+// when it is at most half the screen. Otherwise the whole scene is drawn.
+bool worthTouchingUp(const irr::core::recti& area, irr::core::dimension2du screen);
+
 // A scene that took longer than this to draw in full, in milliseconds, is drawn as a draft while the camera
 // moves (far spheres as points, without their lines), so turning and zooming stay quick over a large
 // organisation; the full scene comes back as soon as the camera rests.

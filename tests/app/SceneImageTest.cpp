@@ -90,6 +90,23 @@ TEST(SceneStepTest, PictureIsKeptOnceTheViewRestsAndShownUntilAnythingChanges) {
     }
 }
 
+TEST(SceneStepTest, ATouchUpIsWorthItUpToHalfTheScreen) {
+    const irr::core::dimension2du screen(1000, 600);
+    const struct {
+        const char* area;
+        irr::core::recti rectangle;
+        bool worth;
+    } cases[] = {
+        {"a few tiles", irr::core::recti(128, 64, 320, 256), true},
+        {"half the screen", irr::core::recti(0, 0, 500, 600), true},
+        {"more than half", irr::core::recti(0, 0, 501, 600), false},
+        {"the whole screen", irr::core::recti(0, 0, 1000, 600), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(worthTouchingUp(c.rectangle, screen), c.worth) << c.area;
+    }
+}
+
 TEST(SceneDraftTest, MovingCameraDrawsADraftOnlyAfterTwoFullScenesTookTooLong) {
     SceneKey still;
     still.screen = SCREEN;
