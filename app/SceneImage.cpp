@@ -33,15 +33,15 @@ void clearErrors() {
 // through comes out a shade different where lines and spheres meet; whole tiles come out as the full scene.
 constexpr int TILE = 64;
 
-// The area grown to whole tiles of the screen counted from its bottom left, as OpenGL counts.
+// The area grown to whole tiles of the window, counted from its top left as the renderer lays them out.
 core::recti tileAligned(const core::recti& area, core::dimension2du screen) {
     const int width = static_cast<int>(screen.Width);
     const int height = static_cast<int>(screen.Height);
     const int left = area.UpperLeftCorner.X / TILE * TILE;
     const int right = std::min(width, (area.LowerRightCorner.X + TILE - 1) / TILE * TILE);
-    const int bottom = (height - area.LowerRightCorner.Y) / TILE * TILE;
-    const int top = std::min(height, (height - area.UpperLeftCorner.Y + TILE - 1) / TILE * TILE);
-    return core::recti(left, height - top, right, height - bottom);
+    const int top = area.UpperLeftCorner.Y / TILE * TILE;
+    const int bottom = std::min(height, (area.LowerRightCorner.Y + TILE - 1) / TILE * TILE);
+    return core::recti(left, top, right, bottom);
 }
 
 } // namespace
