@@ -76,12 +76,12 @@ video::IImage* readBackBuffer(video::IVideoDriver& driver) {
     return image;
 }
 
-// The depth buffer shares its words with the stencil. Clearing depth alone makes a software renderer keep
-// the stencil bits of every sample of every pixel one by one; clearing both together fills whole words.
 // So many spheres recoloured at once (a rectangle over a crowd, a cleared selection) cover most of the
 // screen: the whole scene is drawn again without working out where they lie.
 constexpr size_t MANY_REPAINTED = 4096;
 
+// The depth buffer shares its words with the stencil. Clearing depth alone makes a software renderer keep
+// the stencil bits of every sample of every pixel one by one; clearing both together fills whole words.
 void clearScreen(video::SColor background) {
     GLboolean depthWrites = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);

@@ -1,7 +1,9 @@
 #pragma once
 
-// Where the scene's nodes fall on the screen for one camera view, so that a pick under the cursor tests a
-// handful of nodes instead of every node of the scene, and a rectangle selection projects nothing anew.
+// Where the scene's nodes fall on the screen for one camera view, so that the picks under the cursor in a
+// resting view test a handful of nodes instead of every node of the scene, and a rectangle selection
+// projects nothing anew. A view picked only once, as while the camera moves, tests every node's box in
+// the world against the ray instead, which costs less than placing them all on the screen.
 // The answers are those of Irrlicht's collision manager: the node it would pick (bounding boxes, nearest
 // hit, debug objects skipped) and the window pixel it projects each unit centre to.
 
