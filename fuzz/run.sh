@@ -13,8 +13,9 @@ seconds=${1:-60}
 shift || true
 build=${VARNOK_FUZZ_BUILD:-$root/build-fuzz}
 
+source "$root/scripts/compiler-cache.sh"
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_FUZZ=ON \
-    >/dev/null
+    "${compiler_cache[@]}" >/dev/null
 cmake --build "$build" --target fuzz_nodes fuzz_details fuzz_csv fuzz_search fuzz_report_text -j2 >/dev/null
 
 # A nodes.txt of more than 1000 short pairs needs about 4000 bytes, a CSV file of more than 1000 rows about

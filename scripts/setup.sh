@@ -5,7 +5,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(build-essential cmake pkg-config libirrlicht-dev libimgui-dev libgl-dev libx11-dev libgtest-dev
     libhpdf-dev libstb-dev zlib1g-dev libre2-dev libcsv-dev fonts-dejavu-core fonts-liberation2 xvfb xdotool
-    imagemagick poppler-utils clang libclang-rt-14-dev valgrind gdb dpkg-dev file desktop-file-utils)
+    imagemagick poppler-utils clang libclang-rt-14-dev valgrind gdb dpkg-dev file desktop-file-utils ccache)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
 for package in "${packages[@]}"; do
