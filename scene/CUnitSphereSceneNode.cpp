@@ -143,7 +143,7 @@ bool DrawnScreenBounds(const scene::ISceneNode* node, const core::matrix4& viewP
     if (node->getType() == ESNT_UNIT_SPHERE) {
         // The coarsest mesh stands out the furthest.
         const core::vector3df centre = box.getCenter();
-        const auto reach = static_cast<f32>(straddleScale(SPHERE_LEVELS[0].Segments));
+        static const auto reach = static_cast<f32>(straddleScale(SPHERE_LEVELS[0].Segments));
         box =
             core::aabbox3df(centre + (box.MinEdge - centre) * reach, centre + (box.MaxEdge - centre) * reach);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/ScreenIndex.h"
+
 #include <ISceneNode.h>
 #include <S3DVertex.h>
 #include <SLight.h>
@@ -12,8 +14,6 @@
 #include <optional>
 #include <tuple>
 #include <vector>
-
-#include "scene/ScreenIndex.h"
 
 namespace irr::scene {
 class CDynamicMeshBuffer;

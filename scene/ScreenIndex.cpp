@@ -355,7 +355,10 @@ scene::ISceneNode* pickNode(ScreenIndex& index, scene::ISceneManager* smgr, cons
             }
         }
     } else {
-        refreshScreenIndex(index, smgr);
+        if (!index.built) {
+            buildCells(index);
+            index.built = true;
+        }
         const int column = screenCellOf(static_cast<float>(cursor.X), index.columns);
         const int row = screenCellOf(static_cast<float>(cursor.Y), index.rows);
         const size_t cell = static_cast<size_t>(row) * index.columns + column;
