@@ -166,6 +166,15 @@ float PointSizeFor(float projectedRadius) {
     return static_cast<float>(std::max(1.0, std::round(side * 2.0) / 2.0));
 }
 
+video::SMaterial PointRunMaterial(const video::SMaterial& sphereMaterial, float side, bool draft) {
+    video::SMaterial material = sphereMaterial;
+    material.Thickness = side;
+    if (draft) {
+        material.AntiAliasing = static_cast<u8>(material.AntiAliasing & ~video::EAAM_QUALITY);
+    }
+    return material;
+}
+
 SSphereMesh SphereMeshFor(float projectedRadius, float shine) {
     u32 level = 0;
     while (level < FULL_LEVEL &&
@@ -495,9 +504,7 @@ void CUnitSphereBatch::render() {
         }
         Driver->drawMeshBuffer(it->Buffer);
         for (const SGroup::SPointRun& run : it->PointRuns) {
-            video::SMaterial material = it->Material;
-            material.Thickness = run.Size;
-            Driver->setMaterial(material);
+            Driver->setMaterial(PointRunMaterial(it->Material, run.Size, Draft));
             Driver->drawVertexPrimitiveList(it->Points.data() + run.First, run.Count, it->PointIndices.data(),
                                             run.Count, video::EVT_STANDARD, scene::EPT_POINTS,
                                             video::EIT_32BIT);

@@ -73,6 +73,11 @@ constexpr float DRAFT_POINT_RADIUS = 4.0f;
 // steps of half a pixel, at least one pixel.
 float PointSizeFor(float projectedRadius);
 
+// The material a run of points of this side is drawn with: the spheres' own. A draft's points skip
+// multisampling: on a software renderer it is most of what drawing them costs, and a draft is replaced as
+// soon as the camera rests.
+irr::video::SMaterial PointRunMaterial(const irr::video::SMaterial& sphereMaterial, float side, bool draft);
+
 // The specular light the lights could put on a sphere.
 struct SSphereShine {
     // Brightest possible sum over the lights, 1 being full white.

@@ -419,6 +419,34 @@ TEST(PointSize, SquareOfTheDiscsAreaInHalfPixelsAtLeastOne) {
     }
 }
 
+TEST(PointRunMaterial, ADraftsPointsDropMultisamplingAndKeepTheRestOfTheSpheresMaterial) {
+    video::SMaterial sphere;
+    sphere.EmissiveColor = video::SColor(255, 10, 20, 30);
+    sphere.Shininess = 50.0f;
+    const struct {
+        u8 antiAliasing;
+        bool draft;
+        u8 drawnWith;
+    } cases[] = {
+        {video::EAAM_SIMPLE, false, video::EAAM_SIMPLE},
+        {video::EAAM_QUALITY, false, video::EAAM_QUALITY},
+        {video::EAAM_SIMPLE, true, video::EAAM_OFF},
+        {video::EAAM_QUALITY, true, video::EAAM_OFF},
+        {video::EAAM_SIMPLE | video::EAAM_POINT_SMOOTH, true, video::EAAM_POINT_SMOOTH},
+        {video::EAAM_OFF, true, video::EAAM_OFF},
+    };
+    for (const auto& c : cases) {
+        sphere.AntiAliasing = c.antiAliasing;
+        const video::SMaterial points = PointRunMaterial(sphere, 2.5f, c.draft);
+        EXPECT_EQ(points.AntiAliasing, c.drawnWith) << int(c.antiAliasing) << (c.draft ? " in a draft" : "");
+        EXPECT_EQ(points.Thickness, 2.5f);
+        video::SMaterial rest = points;
+        rest.AntiAliasing = sphere.AntiAliasing;
+        rest.Thickness = sphere.Thickness;
+        EXPECT_EQ(rest, sphere) << "nothing else changes";
+    }
+}
+
 TEST_F(UnitSphereCountTest, AStillViewReusesEachSpheresLookUntilTheSphereOrTheCameraMoves) {
     auto* near = static_cast<CUnitSphereSceneNode*>(sphereAt(aheadFor(30.0f)));
     auto* other =
