@@ -320,6 +320,34 @@ CUnitSphereSceneNode::~CUnitSphereSceneNode() {
     Batch->drop();
 }
 
+bool CUnitSphereSceneNode::SPlacement::operator==(const SPlacement& other) const {
+    // Irrlicht's vectors compare within a tolerance; the smallest move must still count.
+    const auto same = [](const core::vector3df& a, const core::vector3df& b) {
+        return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
+    };
+    return same(Translation, other.Translation) && same(Rotation, other.Rotation) && same(Scale, other.Scale);
+}
+
+// Units stand still once laid out, and working their unchanged transformations out again, rotation and
+// all, was a tenth of a moving camera's frame at a hundred thousand units.
+void CUnitSphereSceneNode::OnAnimate(u32 timeMs) {
+    if (!IsVisible) {
+        return;
+    }
+    const bool standsAlone = Animators.empty() && Children.empty() && Parent != nullptr &&
+                             Parent->getAbsoluteTransformation() == core::IdentityMatrix;
+    const SPlacement placement{RelativeTranslation, RelativeRotation, RelativeScale};
+    if (standsAlone && PlacedFrom == placement) {
+        return;
+    }
+    ISceneNode::OnAnimate(timeMs);
+    if (standsAlone) {
+        PlacedFrom = placement;
+    } else {
+        PlacedFrom.reset();
+    }
+}
+
 void CUnitSphereSceneNode::OnRegisterSceneNode() {
     if (IsVisible && !Batch->queued(this) && !SceneManager->isCulled(this)) {
         Batch->enqueue(this);

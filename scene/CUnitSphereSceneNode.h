@@ -162,6 +162,7 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
                          const irr::core::vector3df& position);
     ~CUnitSphereSceneNode() override;
 
+    void OnAnimate(irr::u32 timeMs) override;
     void OnRegisterSceneNode() override;
     void render() override;
     const irr::core::aabbox3df& getBoundingBox() const override;
@@ -190,6 +191,17 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
     // The batch's count of the view the look was made in, and the sphere's world transformation then.
     irr::u32 LookView = 0;
     irr::core::matrix4 LookWorld;
+
+  private:
+    // The relative placement the absolute transformation was last worked out from, under a parent that
+    // stood at the origin unturned; none when it has not been or the parent stood elsewhere.
+    struct SPlacement {
+        irr::core::vector3df Translation;
+        irr::core::vector3df Rotation;
+        irr::core::vector3df Scale;
+        bool operator==(const SPlacement& other) const;
+    };
+    std::optional<SPlacement> PlacedFrom;
 };
 
 // Draws the queued unit spheres of a frame. Each sphere in view gets the mesh its size on screen and its

@@ -288,6 +288,71 @@ TEST_F(UnitSphereCountTest, OnlyVisibleSpheresInViewAreDrawnAndCopiesJoinThem) {
     EXPECT_EQ(trianglesDrawn(), 2 * one);
 }
 
+TEST_F(UnitSphereCountTest, EachFrameFindsTheSphereWhereverItOrWhatCarriesItWasMoved) {
+    scene::ISceneNode* root = smgr->getRootSceneNode();
+    const struct {
+        const char* change;
+        void (*apply)(scene::ISceneNode* sphere, scene::ISceneNode* root);
+    } cases[] = {
+        {"nothing", [](scene::ISceneNode*, scene::ISceneNode*) {}},
+        {"moved a hair",
+         [](scene::ISceneNode* sphere, scene::ISceneNode*) {
+             sphere->setPosition(sphere->getPosition() + core::vector3df(1e-7f, 0.0f, 0.0f));
+         }},
+        {"turned",
+         [](scene::ISceneNode* sphere, scene::ISceneNode*) {
+             sphere->setRotation({0, 30, 0});
+         }},
+        {"scaled",
+         [](scene::ISceneNode* sphere, scene::ISceneNode*) {
+             sphere->setScale({2, 2, 2});
+         }},
+        {"root moved",
+         [](scene::ISceneNode*, scene::ISceneNode* root) {
+             root->setPosition({5, 0, 0});
+         }},
+        {"root back",
+         [](scene::ISceneNode*, scene::ISceneNode* root) {
+             root->setPosition({0, 0, 0});
+         }},
+        {"carried by a node",
+         [](scene::ISceneNode* sphere, scene::ISceneNode* root) {
+             scene::ISceneNode* carrier = root->getSceneManager()->addEmptySceneNode(root);
+             carrier->setPosition({0, 7, 0});
+             sphere->setParent(carrier);
+         }},
+    };
+    scene::ISceneNode* sphere = sphereAt(aheadFor(20.0f));
+    u32 now = device->getTimer()->getTime();
+    for (const auto& c : cases) {
+        trianglesDrawn();
+        c.apply(sphere, root);
+        smgr->getRootSceneNode()->OnAnimate(now += 250);
+        const core::matrix4 expected =
+            sphere->getParent()->getAbsoluteTransformation() * sphere->getRelativeTransformation();
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(sphere->getAbsoluteTransformation()[i], expected[i]) << c.change << ", element " << i;
+        }
+    }
+
+    // An animator runs every frame, whether or not it moves the sphere.
+    struct CountingAnimator : scene::ISceneNodeAnimator {
+        int frames = 0;
+        void animateNode(scene::ISceneNode*, u32) override { ++frames; }
+        scene::ISceneNodeAnimator* createClone(scene::ISceneNode*, scene::ISceneManager*) override {
+            return nullptr;
+        }
+    };
+    auto* counting = new CountingAnimator;
+    sphere->setParent(root);
+    sphere->addAnimator(counting);
+    for (int frame = 0; frame < 3; ++frame) {
+        smgr->getRootSceneNode()->OnAnimate(now += 250);
+    }
+    EXPECT_EQ(counting->frames, 3);
+    counting->drop();
+}
+
 TEST_F(UnitSphereCountTest, SpheresAreDrawnNearestFirstFromWhereverTheCameraStands) {
     // Made in no order of distance; the camera looks along +Z through them.
     const float depths[] = {400.0f, 100.0f, 900.0f, 250.0f, 600.0f};
