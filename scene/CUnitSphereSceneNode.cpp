@@ -328,8 +328,8 @@ bool CUnitSphereSceneNode::SPlacement::operator==(const SPlacement& other) const
     return same(Translation, other.Translation) && same(Rotation, other.Rotation) && same(Scale, other.Scale);
 }
 
-// Units stand still once laid out, and working their unchanged transformations out again, rotation and
-// all, was a tenth of a moving camera's frame at a hundred thousand units.
+// Units stand still once laid out; working out every sphere's unchanged transformation again, rotation and
+// all, cost each frame of a moving camera a few milliseconds at a hundred thousand units.
 void CUnitSphereSceneNode::OnAnimate(u32 timeMs) {
     if (!IsVisible) {
         return;

@@ -74,8 +74,8 @@ constexpr float DRAFT_POINT_RADIUS = 4.0f;
 float PointSizeFor(float projectedRadius);
 
 // The material a run of points of this side is drawn with: the spheres' own. A draft's points skip
-// multisampling: on a software renderer it is most of what drawing them costs, and a draft is replaced as
-// soon as the camera rests.
+// multisampling, which on a software renderer cost a draft of a hundred thousand units about a fifth of its
+// frame; the draft is replaced as soon as the camera rests.
 irr::video::SMaterial PointRunMaterial(const irr::video::SMaterial& sphereMaterial, float side, bool draft);
 
 // The specular light the lights could put on a sphere.
@@ -193,8 +193,8 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
     irr::core::matrix4 LookWorld;
 
   private:
-    // The relative placement the absolute transformation was last worked out from, under a parent that
-    // stood at the origin unturned; none when it has not been or the parent stood elsewhere.
+    // The relative placement the absolute transformation was last worked out from, when the parent's was
+    // the identity and the sphere had no animators and no children; none otherwise.
     struct SPlacement {
         irr::core::vector3df Translation;
         irr::core::vector3df Rotation;
