@@ -16,7 +16,9 @@ All of the above is measured with VARNOK_DRAW_EVERY_FRAME set, so every frame dr
 the rates of drawing, except that the orbiting stretch of an organisation whose whole scene takes over 100 ms
 to draw gets the draft the viewer draws for a moving camera. Without it a frame at rest shows a kept picture
 of the scene; "at rest" is the start view measured that way, in a run of its own, as windows and the pointer
-run while the camera rests.
+run while the camera rests. That run then times two single frames that draw the whole scene again, each
+the longest frame of a second: after a rectangle dragged with the left button over most of the start view,
+the units it selected recoloured, and after a short orbit, the camera coming to rest.
 """
 
 import argparse
@@ -39,6 +41,10 @@ ORBIT_LEFT, ORBIT_RIGHT, ORBIT_Y, ORBIT_STEP, ORBIT_PAUSE = 520, 840, 340, 4, 0.
 GOT_IT = (92, 279)
 TILT_X, TILT_TOP, TILT_BOTTOM, TILT_STEP = 540, 100, 340, 10
 CLOSE_UP_NOTCHES = 60
+# The rectangle: from the window's left edge below the Welcome window to the left of the buttons.
+RECTANGLE_FROM, RECTANGLE_TO = (3, 330), (880, 600)
+# How long after an action its longest frame is looked for, in seconds.
+AFTERMATH = 1.0
 # The pointer rests on the summary window, so no unit's card is drawn.
 RESTING_POINTER = (1000, 60)
 # The close-up inside: wheel notches forward with the pointer in the middle of the window.
@@ -201,11 +207,31 @@ def measure(binary, close_window, folder):
             "peak": peak / 1024.0, "renderer": viewer.renderer()}
 
 
+def longest_frame_after(viewer, action):
+    """The longest frame, in milliseconds, from the start of the action to AFTERMATH seconds after its end."""
+    start = time.monotonic()
+    subprocess.run(action, check=True)
+    time.sleep(AFTERMATH)
+    return 1000.0 * max(viewer.frames_between(start, time.monotonic()), default=0.0)
+
+
+def rectangle_script(window):
+    words = ["xdotool", "mousemove", "--window", window, *map(str, RECTANGLE_FROM), "mousedown", "1"]
+    for step in range(1, 5):
+        x = RECTANGLE_FROM[0] + (RECTANGLE_TO[0] - RECTANGLE_FROM[0]) * step // 4
+        y = RECTANGLE_FROM[1] + (RECTANGLE_TO[1] - RECTANGLE_FROM[1]) * step // 4
+        words += ["mousemove", "--window", window, str(x), str(y), "sleep", "0.05"]
+    return words + ["mouseup", "1"]
+
+
 def measure_at_rest(binary, close_window, folder):
-    """The start view's frame rate with the kept picture, as every frame at rest has it."""
-    with viewer_session(binary, close_window, folder, draw_every_frame=False) as (viewer, _):
+    """The start view's frame rate with the kept picture, as every frame at rest has it, and the longest
+    frames of the camera coming to rest and of a rectangle selection."""
+    with viewer_session(binary, close_window, folder, draw_every_frame=False) as (viewer, window):
         resting = viewer.settled_frames()
-    return fps(resting)
+        rectangle = longest_frame_after(viewer, rectangle_script(window))
+        coming_to_rest = longest_frame_after(viewer, orbit_script(window, 1.0))
+    return {"rest": fps(resting), "coming to rest": coming_to_rest, "rectangle": rectangle}
 
 
 def tilt_script(window):
@@ -249,12 +275,13 @@ def main():
     for run in range(args.runs):
         for folder, label in zip(folders, labels):
             result = measure(args.varnok, args.close_window, folder)
-            result["rest"] = measure_at_rest(args.varnok, args.close_window, folder)
+            result.update(measure_at_rest(args.varnok, args.close_window, folder))
             results[folder].append(result)
             print(f"run {run + 1} {label}: start view {result['still']:6.1f} fps, orbiting "
                   f"{result['orbit']:6.1f} fps, close-up {result['inside']:6.1f} fps, at rest "
                   f"{result['rest']:6.1f} fps, first frame "
-                  f"{result['first']:5.2f} s, peak {result['peak']:6.1f} MiB", file=sys.stderr)
+                  f"{result['first']:5.2f} s, peak {result['peak']:6.1f} MiB, coming to rest "
+                  f"{result['coming to rest']:4.0f} ms, rectangle {result['rectangle']:4.0f} ms", file=sys.stderr)
 
     close_ups = []
     for run in range(args.runs):
@@ -268,13 +295,14 @@ def main():
 
     print(f"Varnok at 1080 x 603, {results[folders[1]][0]['renderer']}; medians of {args.runs} runs")
     print(f"{'':22}{'start view':>12}{'orbiting':>12}{'close-up':>12}{'close/start':>13}{'at rest':>12}"
-          f"{'first frame':>13}{'peak memory':>14}")
+          f"{'first frame':>13}{'peak memory':>14}{'coming to rest':>16}{'rectangle':>11}")
     for folder, label in zip(folders, labels):
         still, inside = median(folder, "still"), median(folder, "inside")
         # Frame time of the close-up over that of the start view, each run on its own, then the median.
         ratio = statistics.median(r["still"] / max(r["inside"], 1e-9) for r in results[folder])
         print(f"{label:22}{still:8.1f} fps{median(folder, 'orbit'):8.1f} fps{inside:8.1f} fps{ratio:11.2f} x"
-              f"{median(folder, 'rest'):8.1f} fps{median(folder, 'first'):11.2f} s{median(folder, 'peak'):10.1f} MiB")
+              f"{median(folder, 'rest'):8.1f} fps{median(folder, 'first'):11.2f} s{median(folder, 'peak'):10.1f} MiB"
+              f"{median(folder, 'coming to rest'):13.0f} ms{median(folder, 'rectangle'):8.0f} ms")
     empty, units = folders[0], folders[1]
     still_ratio = median(empty, "still") / max(median(units, "still"), 1e-9)
     orbit_ratio = median(empty, "orbit") / max(median(units, "orbit"), 1e-9)
