@@ -281,7 +281,8 @@ def main():
                   f"{result['orbit']:6.1f} fps, close-up {result['inside']:6.1f} fps, at rest "
                   f"{result['rest']:6.1f} fps, first frame "
                   f"{result['first']:5.2f} s, peak {result['peak']:6.1f} MiB, coming to rest "
-                  f"{result['coming to rest']:4.0f} ms, rectangle {result['rectangle']:4.0f} ms", file=sys.stderr)
+                  f"{result['coming to rest']:4.0f} ms, rectangle {result['rectangle']:4.0f} ms",
+                  file=sys.stderr)
 
     close_ups = []
     for run in range(args.runs):
