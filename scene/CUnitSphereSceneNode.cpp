@@ -321,11 +321,9 @@ CUnitSphereSceneNode::~CUnitSphereSceneNode() {
 }
 
 bool CUnitSphereSceneNode::SPlacement::operator==(const SPlacement& other) const {
-    // Irrlicht's vectors compare within a tolerance; the smallest move must still count.
-    const auto same = [](const core::vector3df& a, const core::vector3df& b) {
-        return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
-    };
-    return same(Translation, other.Translation) && same(Rotation, other.Rotation) && same(Scale, other.Scale);
+    // Irrlicht's == allows a tolerance; the smallest move must still count.
+    return Translation.equals(other.Translation, 0.0f) && Rotation.equals(other.Rotation, 0.0f) &&
+           Scale.equals(other.Scale, 0.0f);
 }
 
 // Units stand still once laid out; working out every sphere's unchanged transformation again, rotation and
