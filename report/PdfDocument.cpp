@@ -1,5 +1,7 @@
 #include "report/PdfDocument.h"
 
+#include <hpdf_doc.h>
+#include <hpdf_error.h>
 #include <hpdf_fontdef.h>
 #include <hpdf_objects.h>
 #include <hpdf_pages.h>
@@ -32,7 +34,7 @@ std::string messageFor(HPDF_STATUS code, HPDF_STATUS detail, const std::string& 
 }
 
 static_assert(HPDF_VERSION_ID / 100 == 203,
-              "compressPageContents reads libharu 2.3's page and stream records");
+              "compressPageContents and save use libharu 2.3's document, page and stream records");
 
 // Names the filter of a content stream that holds its bytes already compressed; libharu writes this into the
 // stream's dictionary, after the entries it writes itself.
@@ -40,11 +42,12 @@ HPDF_STATUS nameFlateFilter(HPDF_Dict, HPDF_Stream stream) {
     return HPDF_Stream_WriteStr(stream, "/Filter /FlateDecode\012");
 }
 
-// The document leaves libharu's memory in blocks of this size.
-constexpr HPDF_UINT32 SAVE_BLOCK_BYTES = 1 << 16;
+// The document goes to the file in blocks of this size.
+constexpr size_t SAVE_BLOCK_BYTES = 1 << 16;
 
-// A write cut short (a full disk) is a failure like any other.
-void writeAll(int fileDescriptor, const HPDF_BYTE* bytes, size_t size, const std::string& action) {
+// Writes all the bytes; a write cut short (a full disk) is a failure like any other. Returns 0 or the
+// system's error number.
+int writeAll(int fileDescriptor, const HPDF_BYTE* bytes, size_t size) {
     size_t written = 0;
     while (written < size) {
         const ssize_t step = ::write(fileDescriptor, bytes + written, size - written);
@@ -52,11 +55,49 @@ void writeAll(int fileDescriptor, const HPDF_BYTE* bytes, size_t size, const std
             continue;
         }
         if (step <= 0) {
-            throw PdfError(HPDF_FILE_IO_ERROR, static_cast<HPDF_STATUS>(step < 0 ? errno : ENOSPC), action);
+            return step < 0 ? errno : ENOSPC;
         }
         written += static_cast<size_t>(step);
     }
+    return 0;
 }
+
+// Where libharu writes the document: its bytes are gathered into blocks for the file as they come. libharu
+// would otherwise keep the whole document in its memory stream, copied in a byte at a time, and the save
+// would copy it out the same way: at ten thousand pages that was about a third of the save.
+struct FileBlocks {
+    int fileDescriptor;
+    std::vector<HPDF_BYTE> block;
+    // The first failed write's error number; nothing is written after it.
+    int failure = 0;
+
+    void flush() {
+        if (failure == 0) {
+            failure = writeAll(fileDescriptor, block.data(), block.size());
+        }
+        block.clear();
+    }
+
+    // Called from within libharu, so it must not throw: the block never grows past the capacity reserved
+    // for it, and what does not fit in an empty block goes to the file directly.
+    static HPDF_STATUS HPDF_STDCALL write(HPDF_Stream stream, const HPDF_BYTE* bytes, HPDF_UINT size) {
+        auto& file = *static_cast<FileBlocks*>(stream->attr);
+        if (file.block.size() + size > file.block.capacity()) {
+            file.flush();
+        }
+        if (size > file.block.capacity()) {
+            if (file.failure == 0) {
+                file.failure = writeAll(file.fileDescriptor, bytes, size);
+            }
+        } else {
+            file.block.insert(file.block.end(), bytes, bytes + size);
+        }
+        // libharu's own file errors carry errno as their detail.
+        return file.failure == 0
+                   ? HPDF_OK
+                   : HPDF_SetError(stream->error, HPDF_FILE_IO_ERROR, static_cast<HPDF_STATUS>(file.failure));
+    }
+};
 
 } // namespace
 
@@ -353,18 +394,23 @@ void PdfDocument::checkRead(HPDF_STATUS status, HPDF_UINT read, HPDF_UINT wanted
 
 void PdfDocument::save(int fileDescriptor, const std::string& name) {
     // libharu does not check its own file writes (a full disk gives a cut-off file and success), so the
-    // document is saved to libharu's memory stream and copied out here a block at a time, with libharu's file
-    // error code and errno as detail. (HPDF_GetContents would save the whole document a second time.)
+    // document goes through a stream of ours that does, with libharu's file error code and errno as detail.
     const std::string action = "cannot write " + name;
-    check(HPDF_SaveToStream(doc), action);
-    check(HPDF_ResetStream(doc), action);
-    HPDF_UINT32 remaining = HPDF_GetStreamSize(doc);
-    std::vector<HPDF_BYTE> block(std::min<HPDF_UINT32>(remaining, SAVE_BLOCK_BYTES));
-    while (remaining > 0) {
-        const HPDF_UINT32 wanted = std::min<HPDF_UINT32>(remaining, static_cast<HPDF_UINT32>(block.size()));
-        HPDF_UINT32 size = wanted;
-        checkRead(HPDF_ReadFromStream(doc, block.data(), &size), size, wanted, action);
-        writeAll(fileDescriptor, block.data(), size, action);
-        remaining -= size;
+    FileBlocks file{fileDescriptor, {}, 0};
+    file.block.reserve(SAVE_BLOCK_BYTES);
+    HPDF_Stream stream = checkHandle(HPDF_CallbackWriter_New(doc->mmgr, FileBlocks::write, &file), action);
+    // libharu saves into the stream its document record holds; ours takes its place for the save.
+    if (doc->stream != nullptr) {
+        HPDF_Stream_Free(doc->stream);
+    }
+    doc->stream = stream;
+    const HPDF_STATUS saved = HPDF_SaveToStream(doc);
+    doc->stream = nullptr;
+    HPDF_Stream_Free(stream);
+    file.flush();
+    // A write that failed inside the save is libharu's error too; the last block's is only ours.
+    check(saved, action);
+    if (file.failure != 0) {
+        throw PdfError(HPDF_FILE_IO_ERROR, static_cast<HPDF_STATUS>(file.failure), action);
     }
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <sstream>
 
 namespace {
 
@@ -115,6 +116,51 @@ TEST(PdfDocumentTest, PageContentsAreStoredCompressedAndReadBack) {
     }
     const std::string bytes = fileBytes(pdf);
     EXPECT_EQ(bytes.find(" Tj"), std::string::npos) << "a page's text operators are stored as written";
+}
+
+// Readers find the objects of a file through the byte offsets in its cross-reference table, so every
+// offset must be exact however the bytes reached the file: in blocks, and the embedded font in one piece.
+TEST(PdfDocumentTest, EveryCrossReferenceEntryPointsAtItsObject) {
+    TemporaryFolder folder;
+    const std::filesystem::path pdf = folder.path / "out.pdf";
+    PdfDocument document;
+    PdfFont font = document.loadTrueTypeFont(FONT_FILE, 10.0f);
+    for (int page = 0; page < 400; ++page) {
+        document.startPage(600.0f, 800.0f);
+        document.setTextFont(font);
+        document.textStart(10.0f, 790.0f);
+        document.showText("Page " + std::to_string(page + 1) + " Страница");
+        document.textEnd();
+        document.addOutlineEntry("Page " + std::to_string(page + 1));
+        document.endPage();
+    }
+    const int file = open(pdf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    document.save(file, "out.pdf");
+    close(file);
+
+    const std::string bytes = fileBytes(pdf);
+    ASSERT_GT(bytes.size(), 4u * 65536u) << "the file spans several blocks";
+    const size_t startxref = bytes.rfind("startxref");
+    ASSERT_NE(startxref, std::string::npos);
+    const size_t table = std::stoul(bytes.substr(startxref + 9, 24));
+    ASSERT_EQ(bytes.compare(table, 4, "xref"), 0);
+    std::istringstream entries(bytes.substr(table + 4));
+    size_t first = 0;
+    size_t count = 0;
+    entries >> first >> count;
+    ASSERT_GT(count, 400u * 3u);
+    for (size_t object = first; object < first + count; ++object) {
+        size_t offset = 0;
+        int generation = 0;
+        char kind = 0;
+        entries >> offset >> generation >> kind;
+        if (kind == 'n') {
+            const std::string header = std::to_string(object) + " " + std::to_string(generation) + " obj";
+            ASSERT_EQ(bytes.compare(offset, header.size(), header), 0) << "object " << object;
+        }
+    }
+    EXPECT_EQ(bytes.substr(bytes.size() - 6), "%%EOF\n") << "the last block is written too";
 }
 
 TEST(PdfDocumentTest, MissingFontFileFails) {
