@@ -332,9 +332,8 @@ class ScaleBench {
                            millis([&] { written = exportReport(pages, *files); }), FRAME_GOAL_MS});
         std::printf("  (%s)\n", reportStatusText(written).c_str());
 
-        // As the frame loop writes it: pages within a budget per frame, then the save in a frame of its own
-        // when the last pages used up their frame, and the release of the document in the frame after the
-        // save, which used up its own.
+        // As the frame loop writes it: pages within a budget per frame, then the save in a frame of its own,
+        // and the release of the document in the frame after the save, which used up its own.
         ReportExport stepped(pages, *files);
         std::vector<double> frameTimes;
         bool finished = false;

@@ -181,10 +181,12 @@ bool ReportExport::writeUntil(std::chrono::steady_clock::time_point deadline) {
         return true;
     }
     try {
-        if (!document) {
+        const bool startedNow = !document;
+        if (startedNow) {
             begin();
         }
         const size_t pageTotal = std::max<size_t>(units.size(), 1);
+        bool wrotePages = false;
         do {
             if (pagesWritten < pageTotal) {
                 if (units.empty()) {
@@ -193,7 +195,13 @@ bool ReportExport::writeUntil(std::chrono::steady_clock::time_point deadline) {
                     document->writer->writeUnitPage(*units[pagesWritten]);
                 }
                 ++pagesWritten;
+                wrotePages = true;
             } else if (!outcome.written) {
+                // The save takes longer the more pages there are: a report whose pages took more than one
+                // call is saved at the start of a call, not at the end of one already spent on pages.
+                if (wrotePages && !startedNow) {
+                    break;
+                }
                 save();
             } else {
                 // Freeing a long report's document takes a while of its own, so it gets a frame apart from

@@ -48,7 +48,8 @@ class ReportExport {
 
     // Works until the deadline has passed: starts the document and writes at least one page, saves the
     // report once every page is written and then lets the document go, each when time is left for it or in
-    // the next call. Returns whether the export has finished, written or failed. Never throws.
+    // the next call. A report whose pages took more than one call is saved in a call that writes no pages.
+    // Returns whether the export has finished, written or failed. Never throws.
     bool writeUntil(std::chrono::steady_clock::time_point deadline);
 
     bool finished() const { return done; }

@@ -738,6 +738,19 @@ TEST_F(ReportExportTest, OnePageAFrameThenTheSaveWritesWhatOneExportWrites) {
     EXPECT_TRUE(report.writeUntil(PASSED_DEADLINE)) << "a finished export stays finished";
 }
 
+TEST_F(ReportExportTest, PagesSpreadOverCallsAreSavedInACallOfTheirOwn) {
+    const auto farDeadline = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    selectUnits({"Alpha", "Beta", "Gamma"});
+    ReportExport report(selection, files);
+    EXPECT_FALSE(report.writeUntil(PASSED_DEADLINE));
+    EXPECT_EQ(report.progressText(), "Writing report... 1 of 3 pages");
+    EXPECT_FALSE(report.writeUntil(farDeadline)) << "time left after the last pages does not go to the save";
+    EXPECT_EQ(report.progressText(), "Writing report... 3 of 3 pages");
+    EXPECT_FALSE(std::filesystem::exists(files.report));
+    EXPECT_TRUE(report.writeUntil(farDeadline)) << "the save and, with time left, the release";
+    EXPECT_EQ(pageTitles(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+}
+
 TEST_F(ReportExportTest, EmptySelectionTakesAFrameForItsBlankPageTheSaveAndTheRelease) {
     ReportExport report(selection, files);
     EXPECT_FALSE(report.writeUntil(PASSED_DEADLINE));
