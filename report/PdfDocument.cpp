@@ -399,10 +399,8 @@ void PdfDocument::save(int fileDescriptor, const std::string& name) {
     FileBlocks file{fileDescriptor, {}, 0};
     file.block.reserve(SAVE_BLOCK_BYTES);
     HPDF_Stream stream = checkHandle(HPDF_CallbackWriter_New(doc->mmgr, FileBlocks::write, &file), action);
-    // libharu saves into the stream its document record holds; ours takes its place for the save.
-    if (doc->stream != nullptr) {
-        HPDF_Stream_Free(doc->stream);
-    }
+    // libharu saves into the stream its document record holds; ours is put there for the save only, so no
+    // other stream is ever there.
     doc->stream = stream;
     const HPDF_STATUS saved = HPDF_SaveToStream(doc);
     doc->stream = nullptr;
