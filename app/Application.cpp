@@ -76,9 +76,9 @@ video::IImage* readBackBuffer(video::IVideoDriver& driver) {
     return image;
 }
 
-// So many spheres recoloured at once (a rectangle over a crowd, a cleared selection) cover most of the
-// screen: the whole scene is drawn again without working out where they lie.
-constexpr size_t MANY_REPAINTED = 4096;
+// Spheres recoloured over a kept picture in one frame at most; a rectangle over a crowd recolours the rest
+// in the frames after, so no frame takes long.
+constexpr size_t REPAINTS_PER_FRAME = 16384;
 
 // The depth buffer shares its words with the stencil. Clearing depth alone makes a software renderer keep
 // the stencil bits of every sample of every pixel one by one; clearing both together fills whole words.
@@ -182,7 +182,7 @@ bool Application::startUp() {
 
     textures = createColourTextures(driver);
 
-    addProgramGrid(sceneManager);
+    grid = addProgramGrid(sceneManager);
     rig = createCameraRig(sceneManager);
 
     frame.lastFps = -1;
@@ -231,37 +231,28 @@ void Application::runFrame() {
     driver->beginScene(false, false);
     const SceneKey sceneKey = sceneKeyOf(*rig.camera, screen, textures.repaints);
     const bool draft = sceneDraft.startFrame(device->getTimer()->getRealTime(), sceneKey);
-    // Both lists keep their room from frame to frame.
-    repainted.swap(textures.repainted);
+    repaints.add(textures.repainted);
     textures.repainted.clear();
-    const auto drawScene = [this, draft](const core::recti* area) {
+    const auto drawScene = [this, draft] {
         clearScreen(video::SColor(0xff00000f));
         if (CUnitSphereBatch* batch = UnitSphereBatchOf(sceneManager)) {
             batch->setDraft(draft);
-            batch->setRegion(area != nullptr ? std::optional(*area) : std::nullopt);
         }
         sceneManager->drawAll();
-        // A touch-up draws the lines of the scene before it: the camera rests, and lines never change colour.
-        if (Node* root = organisation->tree.root; root != nullptr && area == nullptr) {
+        if (Node* root = organisation->tree.root) {
             CollectUnitLinks(root, linkLines, draft);
         }
         DrawLinkLines(linkLines, driver);
-        if (!draft && area == nullptr) {
+        repaints.clear();
+        if (!draft) {
             sceneDraft.fullSceneDrawn();
         }
     };
     if (options.keepStillScene) {
-        // The camera still holds the matrices of the last drawn scene, which saw what the kept picture shows.
-        const auto repaintedArea = [&] {
-            if (repainted.size() > MANY_REPAINTED) {
-                return core::recti(0, 0, static_cast<s32>(screen.Width), static_cast<s32>(screen.Height));
-            }
-            return ScreenAreaOf(repainted, rig.camera->getProjectionMatrix() * rig.camera->getViewMatrix(),
-                                screen);
-        };
-        sceneImage.draw(sceneKey, drawScene, repaintedArea);
+        const auto touchUp = [this, screen] { return touchUpScene(screen); };
+        sceneImage.draw(sceneKey, drawScene, touchUp);
     } else {
-        drawScene(nullptr);
+        drawScene();
     }
 
     frame.cameraPosition = rig.camera->getAbsolutePosition();
@@ -306,6 +297,40 @@ void Application::runFrame() {
     }
     driver->endScene();
     updateCaption();
+}
+
+bool Application::touchUpScene(core::dimension2du screen) {
+    CUnitSphereBatch* batch = UnitSphereBatchOf(sceneManager);
+    if (batch == nullptr) {
+        repaints.clear();
+        return true;
+    }
+    const std::vector<scene::ISceneNode*>& share = repaints.takeShare(REPAINTS_PER_FRAME);
+    // The camera still holds the matrices of the last drawn scene, which saw what the kept picture shows.
+    repaints.cover(
+        ScreenAreaOf(share, rig.camera->getProjectionMatrix() * rig.camera->getViewMatrix(), screen));
+    // The scene draws the grid over the spheres, without multisampling, so it covers whole pixels where a
+    // sphere's edge only reaches into them, and then the lines. Drawn again alone, a sphere would show in
+    // the samples the grid covered: the grid is drawn again where the spheres were, and the lines over it,
+    // once all the spheres are drawn. Until then the grid waits, as drawn alone it would cover the lines.
+    if (!repaints.finishesNow()) {
+        grid->setVisible(false);
+        batch->setOnly(&share);
+        sceneManager->drawAll();
+        batch->setOnly(nullptr);
+        grid->setVisible(true);
+        return false;
+    }
+    if (const std::optional<core::recti>& covered = repaints.covered()) {
+        sceneImage.drawWithin(*covered, [this, batch, &share] {
+            batch->setOnly(&share);
+            sceneManager->drawAll();
+            batch->setOnly(nullptr);
+            DrawLinkLines(linkLines, driver);
+        });
+    }
+    repaints.finish();
+    return true;
 }
 
 PointerInput Application::readPointerInput() const {

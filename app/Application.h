@@ -103,6 +103,8 @@ class Application {
     void continueReport();
     void handleKeys();
     void takePicture();
+    // Draws the spheres repainted over the kept picture, as many as a frame allows; whether all are drawn.
+    bool touchUpScene(irr::core::dimension2du screen);
 
     ApplicationOptions options;
     std::unique_ptr<IrrIMGUI::CIMGUIEventReceiver> receiver;
@@ -135,8 +137,8 @@ class Application {
     std::unique_ptr<ReportExport> reportExport;
     UnitNamesView unitNames;
     LabelCandidateCache labelCandidateCache;
-    // The spheres recoloured since the frame before.
-    std::vector<irr::scene::ISceneNode*> repainted;
+    SceneRepaints repaints;
+    irr::scene::ISceneNode* grid = nullptr;
     // F12 was pressed; the picture is taken once the GUI is drawn.
     bool pictureRequested = false;
     // Named in the caption when a folder or a CSV file was given.

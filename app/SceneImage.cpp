@@ -1,9 +1,12 @@
 #include "app/SceneImage.h"
 
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <ICameraSceneNode.h>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace irr;
 
@@ -44,11 +47,26 @@ core::recti tileAligned(const core::recti& area, core::dimension2du screen) {
     return core::recti(left, top, right, bottom);
 }
 
-} // namespace
-
-bool worthTouchingUp(const core::recti& area, core::dimension2du screen) {
-    return static_cast<u64>(area.getArea()) * 2 <= static_cast<u64>(screen.Width) * screen.Height;
+bool supportsClipControl() {
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 5)) {
+        return true;
+    }
+    GLint extensions = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions; ++i) {
+        const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name != nullptr && std::strcmp(name, "GL_ARB_clip_control") == 0) {
+            return true;
+        }
+    }
+    return false;
 }
+
+} // namespace
 
 bool SceneKey::sameView(const SceneKey& other) const {
     return cameraPosition == other.cameraPosition && cameraTarget == other.cameraTarget &&
@@ -101,74 +119,166 @@ void SceneDraft::fullSceneDrawn() {
     frameDrawsFullScene = true;
 }
 
-void SceneImage::draw(const SceneKey& key, const std::function<void(const core::recti* area)>& drawScene,
-                      const std::function<core::recti()>& repaintedArea) {
+void SceneRepaints::add(const std::vector<scene::ISceneNode*>& spheres) {
+    waiting.insert(waiting.end(), spheres.begin(), spheres.end());
+}
+
+void SceneRepaints::clear() {
+    waiting.clear();
+    finish();
+}
+
+const std::vector<scene::ISceneNode*>& SceneRepaints::takeShare(size_t perFrame) {
+    const size_t count = std::min(waiting.size(), perFrame);
+    share.assign(waiting.end() - static_cast<std::ptrdiff_t>(count), waiting.end());
+    waiting.resize(waiting.size() - count);
+    if (!share.empty()) {
+        ++shares;
+    }
+    return share;
+}
+
+void SceneRepaints::cover(const core::recti& area) {
+    if (area.getArea() == 0) {
+        return;
+    }
+    if (coveredArea) {
+        coveredArea->addInternalPoint(area.UpperLeftCorner);
+        coveredArea->addInternalPoint(area.LowerRightCorner);
+    } else {
+        coveredArea = area;
+    }
+}
+
+bool SceneRepaints::finishesNow() const {
+    return waiting.empty() && (shares <= 1 || share.empty());
+}
+
+void SceneRepaints::finish() {
+    share.clear();
+    coveredArea.reset();
+    shares = 0;
+}
+
+void SceneImage::draw(const SceneKey& key, const std::function<void()>& drawScene,
+                      const std::function<bool()>& touchUp) {
     const SceneStep step = broken ? SceneStep::Draw : sceneStepFor(key, kept, lastDrawn);
     if (step == SceneStep::ShowKept) {
         show();
         return;
     }
-    std::optional<core::recti> tiles;
-    if (step == SceneStep::TouchUp) {
-        const core::recti area = repaintedArea();
-        if (area.getArea() == 0) {
-            // Nothing repainted is on the screen: the picture stays as it is.
-            show();
-            lastDrawn = key;
-            kept = key;
-            return;
-        }
-        tiles = tileAligned(area, key.screen);
-    }
-    if (tiles && worthTouchingUp(*tiles, key.screen)) {
-        show();
-        // OpenGL counts rows from the bottom.
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(tiles->UpperLeftCorner.X, static_cast<GLint>(key.screen.Height) - tiles->LowerRightCorner.Y,
-                  tiles->getWidth(), tiles->getHeight());
-        drawScene(&*tiles);
-        glDisable(GL_SCISSOR_TEST);
-    } else {
-        drawScene(nullptr);
-    }
     lastDrawn = key;
-    kept.reset();
-    if ((step == SceneStep::DrawAndKeep || step == SceneStep::TouchUp) && keep(key.screen)) {
+    // A moving camera draws straight onto the screen.
+    if (step == SceneStep::Draw || !prepare(key.screen)) {
+        kept.reset();
+        drawScene();
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    if (topRowFirst) {
+        glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    }
+    const bool complete = step == SceneStep::TouchUp ? touchUp() : (drawScene(), true);
+    if (topRowFirst) {
+        glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    }
+    resolve();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    show();
+    // Until the touch-up is complete the picture stays the kept view's, with repaints still to draw.
+    if (complete) {
         kept = key;
     }
 }
 
+void SceneImage::drawWithin(const core::recti& area, const std::function<void()>& draw) const {
+    const core::recti tiles = tileAligned(area, textureSize);
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glEnable(GL_SCISSOR_TEST);
+    // OpenGL counts rows from the bottom of the picture, which holds the top row first when it can.
+    const GLint row = topRowFirst ? tiles.UpperLeftCorner.Y
+                                  : static_cast<GLint>(textureSize.Height) - tiles.LowerRightCorner.Y;
+    glScissor(tiles.UpperLeftCorner.X, row, tiles.getWidth(), tiles.getHeight());
+    draw();
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (!scissored) {
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
 void SceneImage::release() {
-    if (texture != 0) {
+    if (framebuffer != 0) {
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteRenderbuffers(1, &colourBuffer);
+        glDeleteRenderbuffers(1, &depthBuffer);
+        glDeleteFramebuffers(1, &resolvedFramebuffer);
         glDeleteTextures(1, &texture);
-        texture = 0;
+        framebuffer = colourBuffer = depthBuffer = resolvedFramebuffer = texture = 0;
         textureSize = {};
     }
     kept.reset();
 }
 
-bool SceneImage::keep(core::dimension2du screen) {
-    clearErrors();
-    if (texture == 0) {
-        glGenTextures(1, &texture);
+bool SceneImage::prepare(core::dimension2du screen) {
+    if (framebuffer != 0 && textureSize == screen) {
+        return true;
     }
+    release();
+    clearErrors();
+    // As many samples as the screen, so that the picture comes out as the scene drawn on the screen would,
+    // and 24 bits of depth with a stencil, as screens have.
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    topRowFirst = supportsClipControl();
+    const auto width = static_cast<GLsizei>(screen.Width);
+    const auto height = static_cast<GLsizei>(screen.Height);
+    glGenRenderbuffers(1, &colourBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &depthBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+    bool ready = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glGenTextures(1, &texture);
     withTexture(texture, [&] {
-        if (textureSize != screen) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(screen.Width),
-                         static_cast<GLsizei>(screen.Height), 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            textureSize = screen;
-        }
-        // Reading the multisampled back buffer resolves it: the picture is the one the screen would show.
-        glReadBuffer(GL_BACK);
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(screen.Width),
-                            static_cast<GLsizei>(screen.Height));
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     });
-    broken = glGetError() != GL_NO_ERROR;
+    glGenFramebuffers(1, &resolvedFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolvedFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    ready = ready && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    textureSize = screen;
+    if (!ready || glGetError() != GL_NO_ERROR) {
+        release();
+        broken = true;
+    }
     return !broken;
+}
+
+void SceneImage::resolve() const {
+    // The copy honours the scissor.
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolvedFramebuffer);
+    const auto width = static_cast<GLint>(textureSize.Width);
+    const auto height = static_cast<GLint>(textureSize.Height);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (scissored) {
+        glEnable(GL_SCISSOR_TEST);
+    }
 }
 
 void SceneImage::show() const {
@@ -200,13 +310,14 @@ void SceneImage::show() const {
         }
         // With the identity matrices the viewport spans -1 to 1; each texel lands on its own pixel.
         glBegin(GL_QUADS);
-        glTexCoord2f(0.0f, 0.0f);
+        const float bottom = topRowFirst ? 1.0f : 0.0f;
+        glTexCoord2f(0.0f, bottom);
         glVertex2f(-1.0f, -1.0f);
-        glTexCoord2f(1.0f, 0.0f);
+        glTexCoord2f(1.0f, bottom);
         glVertex2f(1.0f, -1.0f);
-        glTexCoord2f(1.0f, 1.0f);
+        glTexCoord2f(1.0f, 1.0f - bottom);
         glVertex2f(1.0f, 1.0f);
-        glTexCoord2f(0.0f, 1.0f);
+        glTexCoord2f(0.0f, 1.0f - bottom);
         glVertex2f(-1.0f, 1.0f);
         glEnd();
         for (const GLenum matrix : {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE}) {

@@ -10,10 +10,12 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace irr::scene {
 class ICameraSceneNode;
-}
+class ISceneNode;
+} // namespace irr::scene
 
 // What the picture of the scene can change with from frame to frame: where the camera stands and looks,
 // its lens, the size of the screen and the spheres' colours, counted by their repaints. The units, their
@@ -39,7 +41,7 @@ enum class SceneStep {
     Draw,
     // Draw, and keep the picture for the frames after it.
     DrawAndKeep,
-    // Draw again only where spheres were repainted, over the kept picture, and keep the result.
+    // Draw the spheres repainted since the picture was kept over it, and keep the result once all are drawn.
     TouchUp,
     ShowKept,
 };
@@ -48,10 +50,6 @@ enum class SceneStep {
 // picture is kept and shown while nothing changes; a repaint alone touches up the kept picture.
 SceneStep sceneStepFor(const SceneKey& key, const std::optional<SceneKey>& kept,
                        const std::optional<SceneKey>& lastDrawn);
-
-// Whether drawing only this area of the screen again, over the kept picture, saves enough to be worth it:
-// when it is at most half the screen. Otherwise the whole scene is drawn.
-bool worthTouchingUp(const irr::core::recti& area, irr::core::dimension2du screen);
 
 // A scene that took longer than this to draw in full, in milliseconds, is drawn as a draft while the camera
 // moves (far spheres as points, without their lines), so turning and zooming stay quick over a large
@@ -76,31 +74,72 @@ class SceneDraft {
     std::optional<unsigned> fullSceneMs[2];
 };
 
-// The kept picture, held by OpenGL as a texture of the screen's size. Needs the current OpenGL context in
-// every call.
+// The spheres repainted over a kept picture, drawn again a frame's share at a time so that no frame takes
+// long, then finished off with what the scene draws over the spheres, where they lie.
+class SceneRepaints {
+  public:
+    // Spheres recoloured since the frame before; one listed twice is drawn twice.
+    void add(const std::vector<irr::scene::ISceneNode*>& spheres);
+    // The whole scene was drawn: nothing is left to draw again.
+    void clear();
+    // This frame's share, taken off those waiting, at most `perFrame`; empty when none wait.
+    const std::vector<irr::scene::ISceneNode*>& takeShare(size_t perFrame);
+    // The part of the screen, in pixels from the top left, that this frame's share covers.
+    void cover(const irr::core::recti& area);
+    // Once a share is taken: whether the frame finishes the touch-up, drawing over the spheres where they
+    // lie. It does when nothing waits, but after several shares only in a frame of its own.
+    bool finishesNow() const;
+    // What the shares drawn since the touch-up began cover; none when all were off the screen.
+    const std::optional<irr::core::recti>& covered() const { return coveredArea; }
+    // The touch-up is finished.
+    void finish();
+
+  private:
+    std::vector<irr::scene::ISceneNode*> waiting;
+    std::vector<irr::scene::ISceneNode*> share;
+    std::optional<irr::core::recti> coveredArea;
+    unsigned shares = 0;
+};
+
+// The kept picture, held by OpenGL in a framebuffer of the screen's size with as many samples a pixel as
+// the screen, and with its depths: a sphere repainted over it, drawn again just as before in its new colour,
+// passes the depth test exactly where it shows. Needs the current OpenGL context in every call.
 class SceneImage {
   public:
     SceneImage() = default;
     SceneImage(const SceneImage&) = delete;
     SceneImage& operator=(const SceneImage&) = delete;
 
-    // Shows the kept picture when it is the key's scene; otherwise runs drawScene, which draws the scene
-    // into the back buffer, and keeps the result when sceneStepFor says so. A picture that cannot be taken
-    // is not kept, and the scene is drawn every frame from then on.
-    // To touch up, drawScene gets the part of the screen, in pixels from the top left, that repaintedArea
-    // gives for the spheres repainted since the picture was kept; OpenGL draws nothing outside it, and
-    // drawScene may leave out whatever lies wholly outside it. Otherwise it gets none.
-    void draw(const SceneKey& key, const std::function<void(const irr::core::recti* area)>& drawScene,
-              const std::function<irr::core::recti()>& repaintedArea);
+    // Shows the kept picture when it is the key's scene. A moving camera runs drawScene, which clears and
+    // draws the whole scene onto the screen. Otherwise the picture is drawn into and shown: for a view
+    // already kept with spheres repainted since, by touchUp, which draws what changed over it and says
+    // whether all of it is drawn; else by drawScene. The picture is kept once it is complete. When no
+    // framebuffer can be made, drawScene draws onto the screen every frame from then on.
+    void draw(const SceneKey& key, const std::function<void()>& drawScene,
+              const std::function<bool()>& touchUp);
+    // Runs `draw`, while touchUp draws, with OpenGL drawing nothing outside this area of the screen, in
+    // pixels from the top left, grown to whole tiles of the software renderer, which come out as the full
+    // scene would.
+    void drawWithin(const irr::core::recti& area, const std::function<void()>& draw) const;
     // Drops the picture while the context still exists.
     void release();
 
   private:
-    bool keep(irr::core::dimension2du screen);
+    bool prepare(irr::core::dimension2du screen);
+    // Averages the samples of each pixel of the picture into the texture.
+    void resolve() const;
     void show() const;
 
+    // The picture as drawn, multisampled, with its depths; and averaged, as shown.
+    unsigned int framebuffer = 0;
+    unsigned int colourBuffer = 0;
+    unsigned int depthBuffer = 0;
+    unsigned int resolvedFramebuffer = 0;
     unsigned int texture = 0;
     irr::core::dimension2du textureSize;
+    // The picture is drawn with its top row first, as the screen is, so that it comes out the same to the
+    // pixel; upside down to OpenGL, which counts rows from the bottom.
+    bool topRowFirst = false;
     std::optional<SceneKey> kept;
     std::optional<SceneKey> lastDrawn;
     bool broken = false;

@@ -7,7 +7,6 @@
 #include <irrlicht.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -481,27 +480,16 @@ void CUnitSphereBatch::render() {
                          [&distances](u32 a, u32 b) { return distances[a] < distances[b]; });
         DrawingOrder.insert(DrawingOrder.end(), PointsAndUnseen.begin(), PointsAndUnseen.end());
         LastQueue = Queue;
-        QueueOnScreenKnown = false;
     }
-    if (Region && !QueueOnScreenKnown) {
-        placeOnScreen(view);
-    }
-    const auto inRegion = [this](u32 index) {
-        const ScreenBounds& bounds = QueueOnScreen[index];
-        return bounds.right >= static_cast<f32>(Region->UpperLeftCorner.X) &&
-               bounds.left <= static_cast<f32>(Region->LowerRightCorner.X) &&
-               bounds.bottom >= static_cast<f32>(Region->UpperLeftCorner.Y) &&
-               bounds.top <= static_cast<f32>(Region->LowerRightCorner.Y);
-    };
     for (SGroup& group : Groups) {
         group.Members.clear();
     }
     SGroup* group = nullptr;
     for (const u32 index : DrawingOrder) {
-        if (Region && !inRegion(index)) {
+        CUnitSphereSceneNode* sphere = Queue[index];
+        if (OnlyCount != 0 && sphere->OnlyCount != OnlyCount) {
             continue;
         }
-        CUnitSphereSceneNode* sphere = Queue[index];
         const CUnitSphereSceneNode::SLook& look = lookOf(sphere, view);
         if (!look.InView) {
             continue;
@@ -637,26 +625,21 @@ void CUnitSphereBatch::setDraft(bool draft) {
     Draft = draft;
 }
 
-void CUnitSphereBatch::setRegion(const std::optional<core::recti>& region) {
-    Region = region;
+void CUnitSphereBatch::setOnly(const std::vector<scene::ISceneNode*>* spheres) {
+    if (spheres == nullptr) {
+        OnlyCount = 0;
+        return;
+    }
+    OnlyCount = ++OnlyCalls;
+    for (scene::ISceneNode* node : *spheres) {
+        if (node->getType() == ESNT_UNIT_SPHERE) {
+            static_cast<CUnitSphereSceneNode*>(node)->OnlyCount = OnlyCount;
+        }
+    }
 }
 
 bool CUnitSphereBatch::queued(const CUnitSphereSceneNode* sphere) const {
     return sphere->QueuedFrame == FrameCount;
-}
-
-void CUnitSphereBatch::placeOnScreen(const SView& view) {
-    const core::recti viewport = Driver->getViewPort();
-    QueueOnScreen.resize(Queue.size());
-    for (u32 i = 0; i < Queue.size(); ++i) {
-        ScreenBounds& bounds = QueueOnScreen[i];
-        if (view.Frustum == nullptr ||
-            !DrawnScreenBounds(Queue[i], view.ViewProjection, static_cast<f32>(viewport.getWidth()),
-                               static_cast<f32>(viewport.getHeight()), bounds)) {
-            bounds = {-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX};
-        }
-    }
-    QueueOnScreenKnown = true;
 }
 
 bool CUnitSphereBatch::drewAsPoint(const CUnitSphereSceneNode* sphere) const {

@@ -8,7 +8,6 @@
 #include <SMaterial.h>
 #include <aabbox3d.h>
 #include <matrix4.h>
-#include <rect.h>
 
 #include <map>
 #include <optional>
@@ -176,6 +175,8 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
     irr::video::SMaterial Material;
     // The batch's count of the frame the sphere waits in its queue for.
     irr::u32 QueuedFrame = 0;
+    // The batch's count of the last setOnly that named the sphere.
+    irr::u32 OnlyCount = 0;
 
     // How the batch last drew the sphere, kept while neither the view nor the sphere moves.
     struct SLook {
@@ -222,10 +223,9 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     std::vector<const CUnitSphereSceneNode*> drawOrder() const;
     // Whether the frames from now on draw a draft, with DRAFT_POINT_RADIUS for POINT_RADIUS.
     void setDraft(bool draft);
-    // The part of the screen, in pixels from the top left, that the frames from now on draw; spheres wholly
-    // outside it are left out. None for the whole screen. Within one view, where each sphere falls is worked
-    // out once, so a sphere moved since then is found where it stood.
-    void setRegion(const std::optional<irr::core::recti>& region);
+    // The frames from now on draw only these of the spheres, each as the last frame of the same view drew
+    // it, over a picture that holds the others; none for all of them.
+    void setOnly(const std::vector<irr::scene::ISceneNode*>* spheres);
     // Whether the sphere waits in the queue of the frame to come.
     bool queued(const CUnitSphereSceneNode* sphere) const;
     // Whether the last frame drew the sphere as a point in view.
@@ -285,12 +285,11 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     const irr::scene::IMeshBuffer* meshOf(const SSphereMesh& mesh);
     void dropGroup(SGroup& group);
 
-    // Where each sphere of the queue may cover the screen in this view, in the queue's order.
-    void placeOnScreen(const SView& view);
-
     irr::video::IVideoDriver* Driver;
     bool Draft = false;
-    std::optional<irr::core::recti> Region;
+    // The count of the last setOnly that named spheres, which it marks with it; 0 while all are drawn.
+    irr::u32 OnlyCount = 0;
+    irr::u32 OnlyCalls = 0;
     // Irrlicht's full mesh, and the facing meshes as the spheres come to need them.
     irr::scene::IMesh* FullMesh;
     std::map<std::tuple<irr::u32, irr::u32, ESphereRim>, irr::scene::IMesh*> FacingMeshes;
@@ -308,8 +307,5 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     std::vector<CUnitSphereSceneNode*> LastQueue;
     std::vector<irr::u32> DrawingOrder;
     std::vector<irr::u32> PointsAndUnseen;
-    // What placeOnScreen found for the last queue and view, if it was asked.
-    std::vector<ScreenBounds> QueueOnScreen;
-    bool QueueOnScreenKnown = false;
     irr::core::aabbox3df Box;
 };

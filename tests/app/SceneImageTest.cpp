@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <vector>
 
 using irr::core::dimension2du;
 using irr::core::vector3df;
@@ -90,23 +92,6 @@ TEST(SceneStepTest, PictureIsKeptOnceTheViewRestsAndShownUntilAnythingChanges) {
     }
 }
 
-TEST(SceneStepTest, ATouchUpIsWorthItUpToHalfTheScreen) {
-    const irr::core::dimension2du screen(1000, 600);
-    const struct {
-        const char* area;
-        irr::core::recti rectangle;
-        bool worth;
-    } cases[] = {
-        {"a few tiles", irr::core::recti(128, 64, 320, 256), true},
-        {"half the screen", irr::core::recti(0, 0, 500, 600), true},
-        {"more than half", irr::core::recti(0, 0, 501, 600), false},
-        {"the whole screen", irr::core::recti(0, 0, 1000, 600), false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(worthTouchingUp(c.rectangle, screen), c.worth) << c.area;
-    }
-}
-
 TEST(SceneDraftTest, MovingCameraDrawsADraftOnlyAfterTwoFullScenesTookTooLong) {
     SceneKey still;
     still.screen = SCREEN;
@@ -150,4 +135,58 @@ TEST(SceneDraftTest, MovingCameraDrawsADraftOnlyAfterTwoFullScenesTookTooLong) {
             draft.fullSceneDrawn();
         }
     }
+}
+
+TEST(SceneRepaintsTest, ManyRepaintsAreSharedOverFramesAndFinishedInAFrameOfTheirOwn) {
+    // Stand-ins for the spheres: only their addresses are used.
+    std::vector<int> units(10);
+    std::vector<irr::scene::ISceneNode*> spheres;
+    for (int& unit : units) {
+        spheres.push_back(reinterpret_cast<irr::scene::ISceneNode*>(&unit));
+    }
+    const std::vector<irr::scene::ISceneNode*> first(spheres.begin(), spheres.begin() + 7);
+    const std::vector<irr::scene::ISceneNode*> later(spheres.begin() + 7, spheres.end());
+    SceneRepaints repaints;
+
+    // A hover: one sphere, drawn and finished in the same frame.
+    repaints.add({spheres[0]});
+    EXPECT_EQ(repaints.takeShare(3), std::vector<irr::scene::ISceneNode*>{spheres[0]});
+    EXPECT_TRUE(repaints.finishesNow());
+    repaints.finish();
+
+    // Seven spheres three a frame, three more repainted on the way: every one is drawn once, and the frame
+    // after the last share finishes.
+    repaints.add(first);
+    std::vector<irr::scene::ISceneNode*> drawn;
+    size_t frames = 0;
+    for (; frames < 10; ++frames) {
+        if (frames == 1) {
+            repaints.add(later);
+        }
+        const std::vector<irr::scene::ISceneNode*>& share = repaints.takeShare(3);
+        EXPECT_LE(share.size(), 3u);
+        drawn.insert(drawn.end(), share.begin(), share.end());
+        if (repaints.finishesNow()) {
+            EXPECT_TRUE(share.empty()) << "the frame that finishes draws no spheres";
+            break;
+        }
+    }
+    EXPECT_EQ(frames, 4u) << "shares of 3, 3, 3 and 1, then the finish";
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, spheres);
+    repaints.finish();
+
+    // The area covered grows over the shares; spheres off the screen add nothing.
+    EXPECT_FALSE(repaints.covered());
+    repaints.cover(irr::core::recti(10, 10, 20, 20));
+    repaints.cover(irr::core::recti());
+    repaints.cover(irr::core::recti(50, 5, 60, 15));
+    EXPECT_EQ(repaints.covered(), irr::core::recti(10, 5, 60, 20));
+
+    // Drawing the whole scene drops whatever waits.
+    repaints.add(first);
+    repaints.clear();
+    EXPECT_TRUE(repaints.takeShare(3).empty());
+    EXPECT_TRUE(repaints.finishesNow());
+    EXPECT_FALSE(repaints.covered());
 }

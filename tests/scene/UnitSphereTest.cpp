@@ -436,42 +436,33 @@ TEST_F(UnitSphereCountTest, ScreenAreaOfSpheresHoldsTheirOutlinesAndNothingOfThe
     EXPECT_EQ(ScreenAreaOf({beside, ahead}, viewProjection, screen), aheadArea);
 }
 
-TEST_F(UnitSphereCountTest, ARegionLeavesOutOnlyTheSpheresWhollyOutsideIt) {
-    const float pixels = 20.0f;
-    const u32 one = trianglesFacing(SPHERE_LEVELS[SphereMeshFor(pixels).Level].Segments);
-    scene::ISceneNode* middle = sphereAt(aheadFor(pixels));
-    // Six radii to the right on screen.
-    scene::ISceneNode* right = sphereAt(aheadFor(pixels) + core::vector3df(60.0f, 0.0f, 0.0f));
+TEST_F(UnitSphereCountTest, OnlyTheNamedSpheresAreDrawnUntilAllAreAgain) {
+    const u32 near = trianglesFacing(SPHERE_LEVELS[SphereMeshFor(20.0f).Level].Segments);
+    const u32 far = trianglesFacing(SPHERE_LEVELS[SphereMeshFor(6.0f).Level].Segments);
+    ASSERT_NE(near, far);
+    scene::ISceneNode* nearSphere = sphereAt(aheadFor(20.0f));
+    scene::ISceneNode* farSphere = sphereAt(aheadFor(6.0f) + core::vector3df(200.0f, 0.0f, 0.0f));
     CUnitSphereBatch* batch = UnitSphereBatchOf(smgr);
     ASSERT_NE(batch, nullptr);
-    ASSERT_EQ(trianglesDrawn(), 2 * one);
-    const core::dimension2du screen = driver->getScreenSize();
-    const core::matrix4 viewProjection = camera->getProjectionMatrix() * camera->getViewMatrix();
-    const core::recti middleArea = ScreenAreaOf({middle}, viewProjection, screen);
-    const core::recti rightArea = ScreenAreaOf({right}, viewProjection, screen);
-    ASSERT_FALSE(middleArea.isRectCollided(rightArea));
-    const auto x = static_cast<s32>(screen.Width / 2);
-    const auto y = static_cast<s32>(screen.Height / 2);
+    ASSERT_EQ(trianglesDrawn(), near + far);
 
     const struct {
-        const char* region;
-        std::optional<core::recti> area;
+        const char* named;
+        std::vector<scene::ISceneNode*> spheres;
         u32 triangles;
+        size_t drawn;
     } cases[] = {
-        {"the whole screen", std::nullopt, 2 * one},
-        {"one sphere's area", middleArea, one},
-        {"the other's", rightArea, one},
-        {"one pixel in the middle", core::recti(x, y, x + 1, y + 1), one},
-        {"the pixel at the right edge of the middle sphere", core::recti(x + 19, y, x + 20, y + 1), one},
-        {"a corner far from both", core::recti(0, 0, 8, 8), 0},
-        {"the top of the screen above the middle sphere", core::recti(x, 0, x + 1, 8), 0},
+        {"the near sphere", {nearSphere}, near, 1},        {"the far sphere", {farSphere}, far, 1},
+        {"both", {farSphere, nearSphere}, near + far, 2},  {"none", {}, 0, 0},
+        {"a node that is no unit sphere", {camera}, 0, 0},
     };
     for (const auto& c : cases) {
-        batch->setRegion(c.area);
-        EXPECT_EQ(trianglesDrawn(), c.triangles) << c.region;
+        batch->setOnly(&c.spheres);
+        EXPECT_EQ(trianglesDrawn(), c.triangles) << c.named;
+        EXPECT_EQ(batch->drawOrder().size(), c.drawn) << c.named;
     }
-    batch->setRegion(std::nullopt);
-    EXPECT_EQ(trianglesDrawn(), 2 * one) << "the whole scene again";
+    batch->setOnly(nullptr);
+    EXPECT_EQ(trianglesDrawn(), near + far) << "every sphere again";
 }
 
 TEST(PointSize, SquareOfTheDiscsAreaInHalfPixelsAtLeastOne) {
