@@ -79,6 +79,8 @@ video::IImage* readBackBuffer(video::IVideoDriver& driver) {
 // Spheres recoloured over a kept picture in one frame at most; a rectangle over a crowd recolours the rest
 // in the frames after, so no frame takes long.
 constexpr size_t REPAINTS_PER_FRAME = 16384;
+// Rows of the screen over which a frame draws the grid and the lines again after a repaint, at most.
+constexpr int FINISHED_ROWS_PER_FRAME = 64;
 
 // The depth buffer shares its words with the stencil. Clearing depth alone makes a software renderer keep
 // the stencil bits of every sample of every pixel one by one; clearing both together fills whole words.
@@ -313,24 +315,25 @@ bool Application::touchUpScene(core::dimension2du screen) {
     // sphere's edge only reaches into them, and then the lines. Drawn again alone, a sphere would show in
     // the samples the grid covered: the grid is drawn again where the spheres were, and the lines over it,
     // once all the spheres are drawn. Until then the grid waits, as drawn alone it would cover the lines.
-    if (!repaints.finishesNow()) {
+    const std::optional<core::recti> band = repaints.takeBand(FINISHED_ROWS_PER_FRAME);
+    const bool oneGo = band && !share.empty() && repaints.finished();
+    if (!share.empty() && !oneGo) {
         grid->setVisible(false);
         batch->setOnly(&share);
         sceneManager->drawAll();
         batch->setOnly(nullptr);
         grid->setVisible(true);
-        return false;
     }
-    if (const std::optional<core::recti>& covered = repaints.covered()) {
-        sceneImage.drawWithin(*covered, [this, batch, &share] {
-            batch->setOnly(&share);
+    if (band) {
+        const std::vector<scene::ISceneNode*> noSpheres;
+        sceneImage.drawWithin(*band, [&] {
+            batch->setOnly(oneGo ? &share : &noSpheres);
             sceneManager->drawAll();
             batch->setOnly(nullptr);
             DrawLinkLines(linkLines, driver);
         });
     }
-    repaints.finish();
-    return true;
+    return oneGo || repaints.finished();
 }
 
 PointerInput Application::readPointerInput() const {

@@ -125,7 +125,9 @@ void SceneRepaints::add(const std::vector<scene::ISceneNode*>& spheres) {
 
 void SceneRepaints::clear() {
     waiting.clear();
-    finish();
+    share.clear();
+    covered.reset();
+    shares = 0;
 }
 
 const std::vector<scene::ISceneNode*>& SceneRepaints::takeShare(size_t perFrame) {
@@ -142,22 +144,35 @@ void SceneRepaints::cover(const core::recti& area) {
     if (area.getArea() == 0) {
         return;
     }
-    if (coveredArea) {
-        coveredArea->addInternalPoint(area.UpperLeftCorner);
-        coveredArea->addInternalPoint(area.LowerRightCorner);
+    if (covered) {
+        covered->addInternalPoint(area.UpperLeftCorner);
+        covered->addInternalPoint(area.LowerRightCorner);
     } else {
-        coveredArea = area;
+        covered = area;
     }
 }
 
-bool SceneRepaints::finishesNow() const {
-    return waiting.empty() && (shares <= 1 || share.empty());
+std::optional<core::recti> SceneRepaints::takeBand(int rows) {
+    if (!waiting.empty() || !covered || (shares > 1 && !share.empty())) {
+        return std::nullopt;
+    }
+    core::recti band = *covered;
+    // Ends on a tile's edge, so that bands drawn within whole tiles do not overlap.
+    const int end = (band.UpperLeftCorner.Y + rows + TILE - 1) / TILE * TILE;
+    band.LowerRightCorner.Y = std::min(band.LowerRightCorner.Y, end);
+    covered->UpperLeftCorner.Y = band.LowerRightCorner.Y;
+    if (covered->getHeight() <= 0) {
+        covered.reset();
+    }
+    return band;
 }
 
-void SceneRepaints::finish() {
-    share.clear();
-    coveredArea.reset();
+bool SceneRepaints::finished() {
+    if (!waiting.empty() || covered) {
+        return false;
+    }
     shares = 0;
+    return true;
 }
 
 void SceneImage::draw(const SceneKey& key, const std::function<void()>& drawScene,

@@ -75,7 +75,8 @@ class SceneDraft {
 };
 
 // The spheres repainted over a kept picture, drawn again a frame's share at a time so that no frame takes
-// long, then finished off with what the scene draws over the spheres, where they lie.
+// long, then finished off with what the scene draws over the spheres, where they lie, a band of the screen a
+// frame.
 class SceneRepaints {
   public:
     // Spheres recoloured since the frame before; one listed twice is drawn twice.
@@ -86,18 +87,18 @@ class SceneRepaints {
     const std::vector<irr::scene::ISceneNode*>& takeShare(size_t perFrame);
     // The part of the screen, in pixels from the top left, that this frame's share covers.
     void cover(const irr::core::recti& area);
-    // Once a share is taken: whether the frame finishes the touch-up, drawing over the spheres where they
-    // lie. It does when nothing waits, but after several shares only in a frame of its own.
-    bool finishesNow() const;
-    // What the shares drawn since the touch-up began cover; none when all were off the screen.
-    const std::optional<irr::core::recti>& covered() const { return coveredArea; }
-    // The touch-up is finished.
-    void finish();
+    // Once a share is taken: the band of the screen that this frame finishes off, from the top of what the
+    // shares covered down `rows` and on to a tile's edge; none when spheres still wait, when this frame drew
+    // the last of several shares (the first band comes in a frame of its own) or when nothing is left.
+    std::optional<irr::core::recti> takeBand(int rows);
+    // Whether the touch-up is finished: nothing waits and nothing covered is left to finish off. Finished,
+    // the next spheres start a touch-up afresh; this frame's share stays as it is.
+    bool finished();
 
   private:
     std::vector<irr::scene::ISceneNode*> waiting;
     std::vector<irr::scene::ISceneNode*> share;
-    std::optional<irr::core::recti> coveredArea;
+    std::optional<irr::core::recti> covered;
     unsigned shares = 0;
 };
 

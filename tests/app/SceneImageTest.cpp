@@ -137,7 +137,7 @@ TEST(SceneDraftTest, MovingCameraDrawsADraftOnlyAfterTwoFullScenesTookTooLong) {
     }
 }
 
-TEST(SceneRepaintsTest, ManyRepaintsAreSharedOverFramesAndFinishedInAFrameOfTheirOwn) {
+TEST(SceneRepaintsTest, ManyRepaintsAreSharedOverFramesAndFinishedOffABandAFrame) {
     // Stand-ins for the spheres: only their addresses are used.
     std::vector<int> units(10);
     std::vector<irr::scene::ISceneNode*> spheres;
@@ -146,47 +146,51 @@ TEST(SceneRepaintsTest, ManyRepaintsAreSharedOverFramesAndFinishedInAFrameOfThei
     }
     const std::vector<irr::scene::ISceneNode*> first(spheres.begin(), spheres.begin() + 7);
     const std::vector<irr::scene::ISceneNode*> later(spheres.begin() + 7, spheres.end());
+    const irr::core::recti sphereArea(100, 10, 130, 40);
     SceneRepaints repaints;
 
-    // A hover: one sphere, drawn and finished in the same frame.
+    // A hover: one sphere, drawn and finished off in the same frame.
     repaints.add({spheres[0]});
     EXPECT_EQ(repaints.takeShare(3), std::vector<irr::scene::ISceneNode*>{spheres[0]});
-    EXPECT_TRUE(repaints.finishesNow());
-    repaints.finish();
+    repaints.cover(sphereArea);
+    EXPECT_EQ(repaints.takeBand(128), sphereArea);
+    EXPECT_TRUE(repaints.finished());
 
-    // Seven spheres three a frame, three more repainted on the way: every one is drawn once, and the frame
-    // after the last share finishes.
+    // Seven spheres three a frame, three more repainted on the way: every one is drawn once; the frame after
+    // the last share finishes off the first band, ending on a tile's edge, and the frames after the rest.
     repaints.add(first);
     std::vector<irr::scene::ISceneNode*> drawn;
-    size_t frames = 0;
-    for (; frames < 10; ++frames) {
-        if (frames == 1) {
+    std::vector<irr::core::recti> bands;
+    size_t frame = 0;
+    for (; frame < 10 && (frame == 0 || !repaints.finished()); ++frame) {
+        if (frame == 1) {
             repaints.add(later);
         }
         const std::vector<irr::scene::ISceneNode*>& share = repaints.takeShare(3);
         EXPECT_LE(share.size(), 3u);
         drawn.insert(drawn.end(), share.begin(), share.end());
-        if (repaints.finishesNow()) {
-            EXPECT_TRUE(share.empty()) << "the frame that finishes draws no spheres";
-            break;
+        repaints.cover(share.empty() ? irr::core::recti()
+                                     : irr::core::recti(0, 10 * frame, 50, 100 + 60 * frame));
+        if (const std::optional<irr::core::recti> band = repaints.takeBand(128)) {
+            EXPECT_TRUE(share.empty()) << "frame " << frame << " finishes off while it draws spheres";
+            bands.push_back(*band);
         }
     }
-    EXPECT_EQ(frames, 4u) << "shares of 3, 3, 3 and 1, then the finish";
+    EXPECT_EQ(frame, 7u) << "shares of 3, 3, 3 and 1, then three bands";
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(drawn, spheres);
-    repaints.finish();
+    EXPECT_EQ(bands, (std::vector<irr::core::recti>{{0, 0, 50, 128}, {0, 128, 50, 256}, {0, 256, 50, 280}}));
 
-    // The area covered grows over the shares; spheres off the screen add nothing.
-    EXPECT_FALSE(repaints.covered());
-    repaints.cover(irr::core::recti(10, 10, 20, 20));
-    repaints.cover(irr::core::recti());
-    repaints.cover(irr::core::recti(50, 5, 60, 15));
-    EXPECT_EQ(repaints.covered(), irr::core::recti(10, 5, 60, 20));
-
-    // Drawing the whole scene drops whatever waits.
+    // Spheres off the screen leave nothing to finish off; drawing the whole scene drops whatever waits.
     repaints.add(first);
+    EXPECT_EQ(repaints.takeShare(10).size(), first.size());
+    repaints.cover(irr::core::recti());
+    EXPECT_FALSE(repaints.takeBand(128));
+    EXPECT_TRUE(repaints.finished());
+    repaints.add(first);
+    repaints.cover(sphereArea);
     repaints.clear();
     EXPECT_TRUE(repaints.takeShare(3).empty());
-    EXPECT_TRUE(repaints.finishesNow());
-    EXPECT_FALSE(repaints.covered());
+    EXPECT_FALSE(repaints.takeBand(128));
+    EXPECT_TRUE(repaints.finished());
 }
