@@ -79,8 +79,9 @@ video::IImage* readBackBuffer(video::IVideoDriver& driver) {
 // Spheres recoloured over a kept picture in one frame at most; a rectangle over a crowd recolours the rest
 // in the frames after, so no frame takes long.
 constexpr size_t REPAINTS_PER_FRAME = 16384;
-// Rows of the screen over which a frame draws the grid and the lines again after a repaint, at most.
-constexpr int FINISHED_ROWS_PER_FRAME = 64;
+// After a repaint a frame draws the grid and the lines again over a band of the screen as high as this many
+// lines spread evenly down the screen take up: the lines are most of what it costs.
+constexpr u64 LINES_FINISHED_PER_FRAME = 10000;
 
 // The depth buffer shares its words with the stencil. Clearing depth alone makes a software renderer keep
 // the stencil bits of every sample of every pixel one by one; clearing both together fills whole words.
@@ -315,7 +316,9 @@ bool Application::touchUpScene(core::dimension2du screen) {
     // sphere's edge only reaches into them, and then the lines. Drawn again alone, a sphere would show in
     // the samples the grid covered: the grid is drawn again where the spheres were, and the lines over it,
     // once all the spheres are drawn. Until then the grid waits, as drawn alone it would cover the lines.
-    const std::optional<core::recti> band = repaints.takeBand(FINISHED_ROWS_PER_FRAME);
+    const u64 lines = std::max<u64>(linkLines.Vertices.size() / 2, 1);
+    const auto rows = static_cast<int>(std::max<u64>(screen.Height * LINES_FINISHED_PER_FRAME / lines, 1));
+    const std::optional<core::recti> band = repaints.takeBand(rows);
     const bool oneGo = band && !share.empty() && repaints.finished();
     if (!share.empty() && !oneGo) {
         grid->setVisible(false);
