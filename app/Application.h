@@ -137,7 +137,9 @@ class Application {
     std::unique_ptr<ReportExport> reportExport;
     UnitNamesView unitNames;
     LabelCandidateCache labelCandidateCache;
+    // The spheres recoloured since the scene was last drawn whole, to be drawn again over the kept picture.
     SceneRepaints repaints;
+    // Hidden while a touch-up draws spheres alone, as drawn without the lines after it, it would cover them.
     irr::scene::ISceneNode* grid = nullptr;
     // F12 was pressed; the picture is taken once the GUI is drawn.
     bool pictureRequested = false;
