@@ -1,7 +1,8 @@
-// Start-up steps and the slowest frame of each mouse and panel action, headless, for generated organisations
-// of four levels with 1000, 10,000 and 100,000 units. Goals: start-up within 1 s at 10,000 units and 3 s at
-// 100,000 (the drawing of the first frame comes on top: bench/run.sh measures it); no action frame over
-// 100 ms. Run from the source folder, where the report's font is. `bench_scale 1000 10000` picks the sizes.
+// Start-up steps, a later scene update and the slowest frame of each mouse and panel action, headless, for
+// generated organisations of four levels with 1000, 10,000 and 100,000 units. Goals: start-up within 1 s at
+// 10,000 units and 3 s at 100,000 (the drawing of the first frame comes on top: bench/run.sh measures it); no
+// action frame over 100 ms. Run from the source folder, where the report's font is. `bench_scale 1000 10000`
+// picks the sizes.
 
 #include "bench/BenchSupport.h"
 #include "model/Selection.h"
@@ -135,6 +136,9 @@ class ScaleBench {
         placeCamera(orbit, rig.camera, 0, 0);
         step("first scene update (no drawing)", millis([&] { smgr->drawAll(); }));
         results.push_back({"start-up in all", total, startGoal});
+        // What every frame that draws the scene spends on it before the renderer draws: the walk of the
+        // scene and the batch's pass over its spheres.
+        results.push_back({"scene update, a later frame", millis([&] { smgr->drawAll(); }), 0.0});
     }
 
     SceneMouse sceneMouse() {
