@@ -320,19 +320,19 @@ bool Application::touchUpScene(core::dimension2du screen) {
     const auto rows = static_cast<int>(std::max<u64>(screen.Height * LINES_FINISHED_PER_FRAME / lines, 1));
     const std::optional<core::recti> band = repaints.takeBand(rows);
     const bool oneGo = band && !share.empty() && repaints.finished();
+    // Drawn without the scene manager, which would visit every unit's sphere to draw a few.
+    prepareScenePart(rig, sceneManager);
     if (!share.empty() && !oneGo) {
-        grid->setVisible(false);
-        batch->setOnly(&share);
-        sceneManager->drawAll();
-        batch->setOnly(nullptr);
-        grid->setVisible(true);
+        batch->drawOnly(share);
     }
     if (band) {
-        const std::vector<scene::ISceneNode*> noSpheres;
         sceneImage.drawWithin(*band, [&] {
-            batch->setOnly(oneGo ? &share : &noSpheres);
-            sceneManager->drawAll();
-            batch->setOnly(nullptr);
+            if (oneGo) {
+                batch->drawOnly(share);
+            }
+            if (grid != nullptr && grid->isVisible()) {
+                grid->render();
+            }
             DrawLinkLines(linkLines, driver);
         });
     }

@@ -437,14 +437,14 @@ void CUnitSphereBatch::enqueue(CUnitSphereSceneNode* sphere) {
 
 void CUnitSphereBatch::dequeue(CUnitSphereSceneNode* sphere) {
     // A sphere made later at the same address must not pass for this one.
-    LastQueue.clear();
+    forgetOrder();
     if (queued(sphere)) {
         Queue.erase(std::remove(Queue.begin(), Queue.end(), sphere), Queue.end());
         sphere->QueuedFrame = 0;
     }
 }
 
-void CUnitSphereBatch::render() {
+CUnitSphereBatch::SView CUnitSphereBatch::enterView() {
     // The camera's own matrices: drivers without a pipeline of their own keep no transforms.
     const scene::ICameraSceneNode* camera = SceneManager->getActiveCamera();
     SView view{};
@@ -460,14 +460,24 @@ void CUnitSphereBatch::render() {
             view.Lights.push_back(Driver->getDynamicLight(i));
         }
     }
-    const bool sameView = camera != nullptr && ViewCount > 0 && view.sameAs(LastView);
-    if (!sameView) {
+    if (camera == nullptr || ViewCount == 0 || !view.sameAs(LastView)) {
         ++ViewCount;
         LastView = view;
+        forgetOrder();
     }
+    return view;
+}
+
+void CUnitSphereBatch::forgetOrder() {
+    LastQueue.clear();
+    DrawingOrder.clear();
+}
+
+void CUnitSphereBatch::render() {
+    const SView view = enterView();
     // The order is kept while the same spheres are seen from the same place: meshes nearest first, then the
     // points, which cover a pixel or a few each, and the spheres out of view, in the queue's order.
-    if (!sameView || Queue != LastQueue) {
+    if (Queue != LastQueue) {
         DrawingOrder.clear();
         PointsAndUnseen.clear();
         std::vector<float> distances(Queue.size());
@@ -487,9 +497,6 @@ void CUnitSphereBatch::render() {
     SGroup* group = nullptr;
     for (const u32 index : DrawingOrder) {
         CUnitSphereSceneNode* sphere = Queue[index];
-        if (OnlyCount != 0 && sphere->OnlyCount != OnlyCount) {
-            continue;
-        }
         const CUnitSphereSceneNode::SLook& look = lookOf(sphere, view);
         if (!look.InView) {
             continue;
@@ -501,7 +508,36 @@ void CUnitSphereBatch::render() {
     }
     Queue.clear();
     ++FrameCount;
+    drawGroups();
+}
 
+void CUnitSphereBatch::drawOnly(const std::vector<scene::ISceneNode*>& spheres) {
+    const SView view = enterView();
+    for (SGroup& group : Groups) {
+        group.Members.clear();
+    }
+    SGroup* group = nullptr;
+    for (scene::ISceneNode* node : spheres) {
+        if (node->getType() != ESNT_UNIT_SPHERE || !node->isTrulyVisible()) {
+            continue;
+        }
+        auto* sphere = static_cast<CUnitSphereSceneNode*>(node);
+        if (sphere->Batch != this) {
+            continue;
+        }
+        const CUnitSphereSceneNode::SLook& look = lookOf(sphere, view);
+        if (!look.InView) {
+            continue;
+        }
+        if (group == nullptr || group->Material != sphere->Material) {
+            group = &groupFor(sphere->Material);
+        }
+        group->Members.push_back({sphere, look.Mesh, look.Transformation});
+    }
+    drawGroups();
+}
+
+void CUnitSphereBatch::drawGroups() {
     Driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
     for (auto it = Groups.begin(); it != Groups.end();) {
         if (it->Members.empty()) {
@@ -623,19 +659,6 @@ std::vector<const CUnitSphereSceneNode*> CUnitSphereBatch::drawOrder() const {
 
 void CUnitSphereBatch::setDraft(bool draft) {
     Draft = draft;
-}
-
-void CUnitSphereBatch::setOnly(const std::vector<scene::ISceneNode*>* spheres) {
-    if (spheres == nullptr) {
-        OnlyCount = 0;
-        return;
-    }
-    OnlyCount = ++OnlyCalls;
-    for (scene::ISceneNode* node : *spheres) {
-        if (node->getType() == ESNT_UNIT_SPHERE) {
-            static_cast<CUnitSphereSceneNode*>(node)->OnlyCount = OnlyCount;
-        }
-    }
 }
 
 bool CUnitSphereBatch::queued(const CUnitSphereSceneNode* sphere) const {

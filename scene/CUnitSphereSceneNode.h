@@ -175,8 +175,6 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
     irr::video::SMaterial Material;
     // The batch's count of the frame the sphere waits in its queue for.
     irr::u32 QueuedFrame = 0;
-    // The batch's count of the last setOnly that named the sphere.
-    irr::u32 OnlyCount = 0;
 
     // How the batch last drew the sphere, kept while neither the view nor the sphere moves.
     struct SLook {
@@ -223,9 +221,10 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     std::vector<const CUnitSphereSceneNode*> drawOrder() const;
     // Whether the frames from now on draw a draft, with DRAFT_POINT_RADIUS for POINT_RADIUS.
     void setDraft(bool draft);
-    // The frames from now on draw only these of the spheres, each as the last frame of the same view drew
-    // it, over a picture that holds the others; none for all of them.
-    void setOnly(const std::vector<irr::scene::ISceneNode*>* spheres);
+    // Draws only these of the spheres, those visible, each as the last frame of the same view drew it, over
+    // a picture that holds the others; the driver must hold the camera's transforms and the lights, as in
+    // a frame. No other sphere is visited, so a few spheres of many cost no more than a few.
+    void drawOnly(const std::vector<irr::scene::ISceneNode*>& spheres);
     // Whether the sphere waits in the queue of the frame to come.
     bool queued(const CUnitSphereSceneNode* sphere) const;
     // Whether the last frame drew the sphere as a point in view.
@@ -274,6 +273,12 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
         bool sameAs(const SView& other) const;
     };
 
+    // The view of the active camera and the driver's lights, which becomes the last view.
+    SView enterView();
+    // Draws each group's members, rebuilding the merged buffers of those whose members changed.
+    void drawGroups();
+    // Has the next frame order its queue anew.
+    void forgetOrder();
     // How the sphere is drawn in this view; not in view when it lies wholly outside it.
     CUnitSphereSceneNode::SLook lookFor(const CUnitSphereSceneNode* sphere, const SView& view) const;
     const CUnitSphereSceneNode::SLook& lookOf(CUnitSphereSceneNode* sphere, const SView& view);
@@ -287,9 +292,6 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
 
     irr::video::IVideoDriver* Driver;
     bool Draft = false;
-    // The count of the last setOnly that named spheres, which it marks with it; 0 while all are drawn.
-    irr::u32 OnlyCount = 0;
-    irr::u32 OnlyCalls = 0;
     // Irrlicht's full mesh, and the facing meshes as the spheres come to need them.
     irr::scene::IMesh* FullMesh;
     std::map<std::tuple<irr::u32, irr::u32, ESphereRim>, irr::scene::IMesh*> FacingMeshes;

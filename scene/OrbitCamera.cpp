@@ -61,6 +61,17 @@ void addCameraLight(CameraRig& rig, scene::ISceneManager* smgr) {
     smgr->setAmbientLight(video::SColorf(video::SColor(AMBIENT_COLOUR)));
 }
 
+void prepareScenePart(const CameraRig& rig, scene::ISceneManager* smgr) {
+    video::IVideoDriver* driver = smgr->getVideoDriver();
+    driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
+    rig.camera->render();
+    driver->deleteAllDynamicLights();
+    driver->setAmbientLight(smgr->getAmbientLight());
+    if (rig.light != nullptr && rig.light->isVisible()) {
+        rig.light->render();
+    }
+}
+
 void centreOnOrigin(OrbitCamera& camera, const CameraRig& rig) {
     camera.centre = rig.origin->getAbsolutePosition();
 }

@@ -56,6 +56,10 @@ struct CameraRig {
 CameraRig createCameraRig(irr::scene::ISceneManager* smgr);
 // A point light riding with the camera, and the scene's ambient light.
 void addCameraLight(CameraRig& rig, irr::scene::ISceneManager* smgr);
+// Sets the driver up as the scene manager does before it draws the scene's nodes: the camera's transforms,
+// the ambient light and the camera's light. Parts of the scene drawn again on their own, without the scene
+// manager's walk over every node, are drawn after it.
+void prepareScenePart(const CameraRig& rig, irr::scene::ISceneManager* smgr);
 // Once the spheres exist, the orbit turns around the origin node, where the root unit stands.
 void centreOnOrigin(OrbitCamera& camera, const CameraRig& rig);
 

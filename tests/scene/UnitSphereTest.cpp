@@ -436,12 +436,15 @@ TEST_F(UnitSphereCountTest, ScreenAreaOfSpheresHoldsTheirOutlinesAndNothingOfThe
     EXPECT_EQ(ScreenAreaOf({beside, ahead}, viewProjection, screen), aheadArea);
 }
 
-TEST_F(UnitSphereCountTest, OnlyTheNamedSpheresAreDrawnUntilAllAreAgain) {
+TEST_F(UnitSphereCountTest, DrawingOnlyNamedSpheresDrawsThoseInViewAndVisibleAndNoOthers) {
     const u32 near = trianglesFacing(SPHERE_LEVELS[SphereMeshFor(20.0f).Level].Segments);
     const u32 far = trianglesFacing(SPHERE_LEVELS[SphereMeshFor(6.0f).Level].Segments);
     ASSERT_NE(near, far);
     scene::ISceneNode* nearSphere = sphereAt(aheadFor(20.0f));
     scene::ISceneNode* farSphere = sphereAt(aheadFor(6.0f) + core::vector3df(200.0f, 0.0f, 0.0f));
+    scene::ISceneNode* behind = sphereAt(core::vector3df(0.0f, 0.0f, -1000.0f));
+    scene::ISceneNode* hidden = sphereAt(aheadFor(6.0f) + core::vector3df(-200.0f, 0.0f, 0.0f));
+    hidden->setVisible(false);
     CUnitSphereBatch* batch = UnitSphereBatchOf(smgr);
     ASSERT_NE(batch, nullptr);
     ASSERT_EQ(trianglesDrawn(), near + far);
@@ -452,17 +455,22 @@ TEST_F(UnitSphereCountTest, OnlyTheNamedSpheresAreDrawnUntilAllAreAgain) {
         u32 triangles;
         size_t drawn;
     } cases[] = {
-        {"the near sphere", {nearSphere}, near, 1},        {"the far sphere", {farSphere}, far, 1},
-        {"both", {farSphere, nearSphere}, near + far, 2},  {"none", {}, 0, 0},
+        {"the near sphere", {nearSphere}, near, 1},
+        {"the far sphere", {farSphere}, far, 1},
+        {"both", {farSphere, nearSphere}, near + far, 2},
+        {"none", {}, 0, 0},
         {"a node that is no unit sphere", {camera}, 0, 0},
+        {"a sphere behind the camera", {behind, nearSphere}, near, 1},
+        {"a hidden sphere", {hidden, farSphere}, far, 1},
     };
     for (const auto& c : cases) {
-        batch->setOnly(&c.spheres);
-        EXPECT_EQ(trianglesDrawn(), c.triangles) << c.named;
+        driver->beginScene(true, true, video::SColor(0));
+        batch->drawOnly(c.spheres);
+        driver->endScene();
+        EXPECT_EQ(driver->getPrimitiveCountDrawn(0), c.triangles) << c.named;
         EXPECT_EQ(batch->drawOrder().size(), c.drawn) << c.named;
     }
-    batch->setOnly(nullptr);
-    EXPECT_EQ(trianglesDrawn(), near + far) << "every sphere again";
+    EXPECT_EQ(trianglesDrawn(), near + far) << "a whole frame draws every sphere again";
 }
 
 TEST(PointSize, SquareOfTheDiscsAreaInHalfPixelsAtLeastOne) {
