@@ -15,6 +15,11 @@ void Selection::clear() {
     ++version;
 }
 
+void Selection::reserve(size_t members) {
+    units.reserve(members);
+    spheres.reserve(members);
+}
+
 bool SelectionContains(const Selection& selection, const irr::scene::ISceneNode* sphere) {
     return selection.spheres.count(sphere) > 0;
 }

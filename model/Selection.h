@@ -12,6 +12,8 @@ struct Selection {
     // Plain append: no membership test.
     void append(Node* unit);
     void clear();
+    // Makes room for this many members, so that adding a great many at once grows the storage once.
+    void reserve(size_t members);
 
     bool empty() const { return units.empty(); }
     size_t count() const { return units.size(); }

@@ -22,13 +22,24 @@ SphereState pointedState(const Selection& selection, const scene::ISceneNode* sp
     return state;
 }
 
-// The unit of every sphere; the first entry of the unit table wins, as with findBySceneNode.
-std::unordered_map<const scene::ISceneNode*, Node*> unitsBySphere(const UnitTree& tree) {
+// The unit of each of these spheres, null for a node that is no unit's sphere; the first entry of the unit
+// table wins, as with findBySceneNode. Only the spheres asked for are held, so a rectangle over a few of a
+// hundred thousand units makes a small map.
+std::unordered_map<const scene::ISceneNode*, Node*> unitsOf(const UnitTree& tree,
+                                                            const std::vector<scene::ISceneNode*>& spheres) {
     std::unordered_map<const scene::ISceneNode*, Node*> units;
+    units.reserve(spheres.size());
+    for (const scene::ISceneNode* sphere : spheres) {
+        units.emplace(sphere, nullptr);
+    }
     for (uint32_t i = 0; i < tree.count; ++i) {
         Node* unit = tree.nodes[i];
-        if (unit != nullptr && unit->sceneNode != nullptr) {
-            units.emplace(unit->sceneNode, unit);
+        if (unit == nullptr || unit->sceneNode == nullptr) {
+            continue;
+        }
+        const auto found = units.find(unit->sceneNode);
+        if (found != units.end() && found->second == nullptr) {
+            found->second = unit;
         }
     }
     return units;
@@ -126,11 +137,19 @@ void releaseLeft(SceneMouse& scene, const PointerInput& input) {
     PointerState& pointer = *scene.pointer;
     // The layout adds every sphere directly under the scene root, so the root's children list them in
     // creation order; the other children (camera, origin marker, grid) are no unit's sphere.
-    const auto units = unitsBySphere(*scene.tree);
+    std::vector<scene::ISceneNode*> inside;
     for (const ProjectedCentre& centre : projectedRootChildren(pointer.screenIndex, scene.smgr)) {
-        const auto found = units.find(centre.node);
-        if (found != units.end() && insideRectangle(pointer.DragRectangle, centre.pixel)) {
-            AddToSelection(*scene.selection, found->second, *scene.textures);
+        if (insideRectangle(pointer.DragRectangle, centre.pixel)) {
+            inside.push_back(centre.node);
+        }
+    }
+    if (!inside.empty()) {
+        const auto units = unitsOf(*scene.tree, inside);
+        scene.selection->reserve(scene.selection->count() + inside.size());
+        for (const scene::ISceneNode* sphere : inside) {
+            if (Node* unit = units.at(sphere)) {
+                AddToSelection(*scene.selection, unit, *scene.textures);
+            }
         }
     }
     pointer.dragging = false;
