@@ -16,9 +16,10 @@ All of the above is measured with VARNOK_DRAW_EVERY_FRAME set, so every frame dr
 the rates of drawing, except that the orbiting stretch of an organisation whose whole scene takes over 100 ms
 to draw gets the draft the viewer draws for a moving camera. Without it a frame at rest shows a kept picture
 of the scene; "at rest" is the start view measured that way, in a run of its own, as windows and the pointer
-run while the camera rests. That run then times two single frames that draw the whole scene again, each
-the longest frame of a second: after a rectangle dragged with the left button over most of the start view,
-the units it selected recoloured, and after a short orbit, the camera coming to rest.
+run while the camera rests. That run then times the longest frame while the pointer sweeps across the
+start view, lighting and unlighting the units it passes, and two single frames that draw the whole scene
+again, each the longest frame of a second: after a rectangle dragged with the left button over most of the
+start view, the units it selected recoloured, and after a short orbit, the camera coming to rest.
 """
 
 import argparse
@@ -41,6 +42,8 @@ ORBIT_LEFT, ORBIT_RIGHT, ORBIT_Y, ORBIT_STEP, ORBIT_PAUSE = 520, 840, 340, 4, 0.
 GOT_IT = (92, 279)
 TILT_X, TILT_TOP, TILT_BOTTOM, TILT_STEP = 540, 100, 340, 10
 CLOSE_UP_NOTCHES = 60
+# The hover sweep: across the start view below the Welcome window, left of the buttons.
+HOVER_LEFT, HOVER_RIGHT, HOVER_Y, HOVER_STEP, HOVER_PAUSE = 200, 880, 420, 8, 0.02
 # The rectangle: from the window's left edge below the Welcome window to the left of the buttons.
 RECTANGLE_FROM, RECTANGLE_TO = (3, 330), (880, 600)
 # How long after an action its longest frame is looked for, in seconds.
@@ -224,14 +227,22 @@ def rectangle_script(window):
     return words + ["mouseup", "1"]
 
 
+def hover_script(window):
+    words = ["xdotool"]
+    for x in range(HOVER_LEFT, HOVER_RIGHT + 1, HOVER_STEP):
+        words += ["mousemove", "--window", window, str(x), str(HOVER_Y), "sleep", str(HOVER_PAUSE)]
+    return words + ["mousemove", "--window", window, *map(str, RESTING_POINTER)]
+
+
 def measure_at_rest(binary, close_window, folder):
     """The start view's frame rate with the kept picture, as every frame at rest has it, and the longest
-    frames of the camera coming to rest and of a rectangle selection."""
+    frames of a hover sweep, of the camera coming to rest and of a rectangle selection."""
     with viewer_session(binary, close_window, folder, draw_every_frame=False) as (viewer, window):
         resting = viewer.settled_frames()
+        hover = longest_frame_after(viewer, hover_script(window))
         rectangle = longest_frame_after(viewer, rectangle_script(window))
         coming_to_rest = longest_frame_after(viewer, orbit_script(window, 1.0))
-    return {"rest": fps(resting), "coming to rest": coming_to_rest, "rectangle": rectangle}
+    return {"rest": fps(resting), "hover": hover, "coming to rest": coming_to_rest, "rectangle": rectangle}
 
 
 def tilt_script(window):
@@ -280,8 +291,8 @@ def main():
             print(f"run {run + 1} {label}: start view {result['still']:6.1f} fps, orbiting "
                   f"{result['orbit']:6.1f} fps, close-up {result['inside']:6.1f} fps, at rest "
                   f"{result['rest']:6.1f} fps, first frame "
-                  f"{result['first']:5.2f} s, peak {result['peak']:6.1f} MiB, coming to rest "
-                  f"{result['coming to rest']:4.0f} ms, rectangle {result['rectangle']:4.0f} ms",
+                  f"{result['first']:5.2f} s, peak {result['peak']:6.1f} MiB, hover {result['hover']:4.0f} ms, "
+                  f"coming to rest {result['coming to rest']:4.0f} ms, rectangle {result['rectangle']:4.0f} ms",
                   file=sys.stderr)
 
     close_ups = []
@@ -296,14 +307,15 @@ def main():
 
     print(f"Varnok at 1080 x 603, {results[folders[1]][0]['renderer']}; medians of {args.runs} runs")
     print(f"{'':22}{'start view':>12}{'orbiting':>12}{'close-up':>12}{'close/start':>13}{'at rest':>12}"
-          f"{'first frame':>13}{'peak memory':>14}{'coming to rest':>16}{'rectangle':>11}")
+          f"{'first frame':>13}{'peak memory':>14}{'hover':>9}{'coming to rest':>16}{'rectangle':>11}")
     for folder, label in zip(folders, labels):
         still, inside = median(folder, "still"), median(folder, "inside")
         # Frame time of the close-up over that of the start view, each run on its own, then the median.
         ratio = statistics.median(r["still"] / max(r["inside"], 1e-9) for r in results[folder])
         print(f"{label:22}{still:8.1f} fps{median(folder, 'orbit'):8.1f} fps{inside:8.1f} fps{ratio:11.2f} x"
               f"{median(folder, 'rest'):8.1f} fps{median(folder, 'first'):11.2f} s{median(folder, 'peak'):10.1f} MiB"
-              f"{median(folder, 'coming to rest'):13.0f} ms{median(folder, 'rectangle'):8.0f} ms")
+              f"{median(folder, 'hover'):6.0f} ms{median(folder, 'coming to rest'):13.0f} ms"
+              f"{median(folder, 'rectangle'):8.0f} ms")
     empty, units = folders[0], folders[1]
     still_ratio = median(empty, "still") / max(median(units, "still"), 1e-9)
     orbit_ratio = median(empty, "orbit") / max(median(units, "orbit"), 1e-9)
