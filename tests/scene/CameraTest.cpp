@@ -200,6 +200,33 @@ TEST_F(CameraSceneTest, RigStartsAimedAtTheOriginWithTheLightRidingAlong) {
     EXPECT_EQ(camera.centre, core::vector3df(5.0f, 6.0f, 7.0f));
 }
 
+// The windows drawn after a frame may leave the driver with other transforms and lights; a part of the scene
+// drawn again on its own must be seen and lit as the frame saw and lit it.
+TEST_F(CameraSceneTest, APartOfTheSceneIsSeenAndLitAsTheFrameWas) {
+    CameraRig rig = createCameraRig(smgr);
+    addCameraLight(rig, smgr);
+    driver->beginScene(true, true, video::SColor(0));
+    smgr->drawAll();
+    driver->endScene();
+    ASSERT_EQ(driver->getDynamicLightCount(), 1u);
+    const video::SLight lit = driver->getDynamicLight(0);
+    const core::matrix4 view = driver->getTransform(video::ETS_VIEW);
+    const core::matrix4 projection = driver->getTransform(video::ETS_PROJECTION);
+
+    driver->deleteAllDynamicLights();
+    driver->setTransform(video::ETS_VIEW, core::IdentityMatrix);
+    driver->setTransform(video::ETS_PROJECTION, core::IdentityMatrix);
+    prepareScenePart(rig, smgr);
+    ASSERT_EQ(driver->getDynamicLightCount(), 1u);
+    EXPECT_EQ(driver->getDynamicLight(0).Position, lit.Position);
+    EXPECT_EQ(driver->getTransform(video::ETS_VIEW), view);
+    EXPECT_EQ(driver->getTransform(video::ETS_PROJECTION), projection);
+
+    rig.light->setVisible(false);
+    prepareScenePart(rig, smgr);
+    EXPECT_EQ(driver->getDynamicLightCount(), 0u) << "a light switched off stays off";
+}
+
 TEST_F(CameraSceneTest, PlacementAimsAtTheCentreAndRemembersTheMouse) {
     CameraRig rig = createCameraRig(smgr);
     OrbitCamera camera;
