@@ -496,15 +496,7 @@ void CUnitSphereBatch::render() {
     }
     SGroup* group = nullptr;
     for (const u32 index : DrawingOrder) {
-        CUnitSphereSceneNode* sphere = Queue[index];
-        const CUnitSphereSceneNode::SLook& look = lookOf(sphere, view);
-        if (!look.InView) {
-            continue;
-        }
-        if (group == nullptr || group->Material != sphere->Material) {
-            group = &groupFor(sphere->Material);
-        }
-        group->Members.push_back({sphere, look.Mesh, look.Transformation});
+        addMember(Queue[index], view, group);
     }
     Queue.clear();
     ++FrameCount;
@@ -522,19 +514,22 @@ void CUnitSphereBatch::drawOnly(const std::vector<scene::ISceneNode*>& spheres) 
             continue;
         }
         auto* sphere = static_cast<CUnitSphereSceneNode*>(node);
-        if (sphere->Batch != this) {
-            continue;
+        if (sphere->Batch == this) {
+            addMember(sphere, view, group);
         }
-        const CUnitSphereSceneNode::SLook& look = lookOf(sphere, view);
-        if (!look.InView) {
-            continue;
-        }
-        if (group == nullptr || group->Material != sphere->Material) {
-            group = &groupFor(sphere->Material);
-        }
-        group->Members.push_back({sphere, look.Mesh, look.Transformation});
     }
     drawGroups();
+}
+
+void CUnitSphereBatch::addMember(CUnitSphereSceneNode* sphere, const SView& view, SGroup*& group) {
+    const CUnitSphereSceneNode::SLook& look = lookOf(sphere, view);
+    if (!look.InView) {
+        return;
+    }
+    if (group == nullptr || group->Material != sphere->Material) {
+        group = &groupFor(sphere->Material);
+    }
+    group->Members.push_back({sphere, look.Mesh, look.Transformation});
 }
 
 void CUnitSphereBatch::drawGroups() {

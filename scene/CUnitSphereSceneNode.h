@@ -275,6 +275,9 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
 
     // The view of the active camera and the driver's lights, which becomes the last view.
     SView enterView();
+    // Adds the sphere, when in view, to the members of its material's group; `group` is the group the last
+    // sphere joined, as spheres of one material mostly come one after another.
+    void addMember(CUnitSphereSceneNode* sphere, const SView& view, SGroup*& group);
     // Draws each group's members, rebuilding the merged buffers of those whose members changed.
     void drawGroups();
     // Has the next frame order its queue anew.
