@@ -310,8 +310,8 @@ bool Application::touchUpScene(core::dimension2du screen) {
     }
     const std::vector<scene::ISceneNode*>& share = repaints.takeShare(REPAINTS_PER_FRAME);
     // The camera still holds the matrices of the last drawn scene, which saw what the kept picture shows.
-    repaints.cover(
-        ScreenAreaOf(share, rig.camera->getProjectionMatrix() * rig.camera->getViewMatrix(), screen));
+    const core::matrix4 viewProjection = rig.camera->getProjectionMatrix() * rig.camera->getViewMatrix();
+    repaints.cover(ScreenAreaOf(share, viewProjection, screen));
     // The scene draws the grid over the spheres, without multisampling, so it covers whole pixels where a
     // sphere's edge only reaches into them, and then the lines. Drawn again alone, a sphere would show in
     // the samples the grid covered: the grid is drawn again where the spheres were, and the lines over it,
@@ -326,14 +326,15 @@ bool Application::touchUpScene(core::dimension2du screen) {
         batch->drawOnly(share);
     }
     if (band) {
-        sceneImage.drawWithin(*band, [&] {
+        sceneImage.drawWithin(*band, [&](const core::recti& grown) {
             if (oneGo) {
                 batch->drawOnly(share);
             }
             if (grid != nullptr && grid->isVisible()) {
                 grid->render();
             }
-            DrawLinkLines(linkLines, driver);
+            DrawLinkLinesWithin(linkLines, driver, viewProjection, static_cast<float>(screen.Width),
+                                static_cast<float>(screen.Height), grown, bandLines);
         });
     }
     return oneGo || repaints.finished();

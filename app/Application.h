@@ -121,6 +121,8 @@ class Application {
     PointerState pointer;
     TargetMarker targetMarker;
     LinkLineBuffer linkLines;
+    // The lines a touch-up draws again where it draws the scene again.
+    LinkLineBuffer bandLines;
     SceneImage sceneImage;
     SceneDraft sceneDraft;
     std::unique_ptr<Organisation> organisation;

@@ -206,7 +206,8 @@ void SceneImage::draw(const SceneKey& key, const std::function<void()>& drawScen
     }
 }
 
-void SceneImage::drawWithin(const core::recti& area, const std::function<void()>& draw) const {
+void SceneImage::drawWithin(const core::recti& area,
+                            const std::function<void(const core::recti& grown)>& draw) const {
     const core::recti tiles = tileAligned(area, textureSize);
     const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
     GLint box[4] = {};
@@ -216,7 +217,7 @@ void SceneImage::drawWithin(const core::recti& area, const std::function<void()>
     const GLint row = topRowFirst ? tiles.UpperLeftCorner.Y
                                   : static_cast<GLint>(textureSize.Height) - tiles.LowerRightCorner.Y;
     glScissor(tiles.UpperLeftCorner.X, row, tiles.getWidth(), tiles.getHeight());
-    draw();
+    draw(tiles);
     glScissor(box[0], box[1], box[2], box[3]);
     if (!scissored) {
         glDisable(GL_SCISSOR_TEST);

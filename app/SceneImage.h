@@ -120,8 +120,9 @@ class SceneImage {
               const std::function<bool()>& touchUp);
     // Runs `draw`, while touchUp draws, with OpenGL drawing nothing outside this area of the screen, in
     // pixels from the top left, grown to whole tiles of the software renderer, which come out as the full
-    // scene would.
-    void drawWithin(const irr::core::recti& area, const std::function<void()>& draw) const;
+    // scene would; `draw` is given the grown area.
+    void drawWithin(const irr::core::recti& area,
+                    const std::function<void(const irr::core::recti& grown)>& draw) const;
     // Drops the picture while the context still exists.
     void release();
 

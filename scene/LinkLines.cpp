@@ -4,6 +4,9 @@
 
 #include <irrlicht.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace irr;
 
 void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft) {
@@ -53,6 +56,56 @@ void DrawLinkLines(const LinkLineBuffer& buffer, video::IVideoDriver* driver) {
                                         buffer.Indices.data(), run.LineCount, video::EVT_STANDARD,
                                         scene::EPT_LINES, video::EIT_32BIT);
     }
+}
+
+void DrawLinkLinesWithin(const LinkLineBuffer& buffer, video::IVideoDriver* driver,
+                         const core::matrix4& viewProjection, float width, float height,
+                         const core::recti& area, LinkLineBuffer& crossing) {
+    // A line reaches a pixel beside the one its middle passes through, and its ends are rounded.
+    constexpr float REACH = 2.0f;
+    const auto left = static_cast<float>(area.UpperLeftCorner.X) - REACH;
+    const auto top = static_cast<float>(area.UpperLeftCorner.Y) - REACH;
+    const auto right = static_cast<float>(area.LowerRightCorner.X) + REACH;
+    const auto bottom = static_cast<float>(area.LowerRightCorner.Y) + REACH;
+    // Where the end falls on the screen; none at or behind the camera plane.
+    const auto project = [&](const core::vector3df& position, core::vector2df& pixel) {
+        f32 clip[4] = {position.X, position.Y, position.Z, 1.0f};
+        viewProjection.multiplyWith1x4Matrix(clip);
+        if (!(clip[3] > 0.0f)) {
+            return false;
+        }
+        pixel = core::vector2df((clip[0] / clip[3] + 1.0f) * 0.5f * width,
+                                (1.0f - clip[1] / clip[3]) * 0.5f * height);
+        return std::isfinite(pixel.X) && std::isfinite(pixel.Y);
+    };
+    crossing.Vertices.clear();
+    crossing.Runs.clear();
+    for (const LinkLineBuffer::SRun& run : buffer.Runs) {
+        const auto first = static_cast<u32>(crossing.Vertices.size() / 2);
+        for (u32 line = run.FirstLine; line < run.FirstLine + run.LineCount; ++line) {
+            const video::S3DVertex& start = buffer.Vertices[2 * line];
+            const video::S3DVertex& end = buffer.Vertices[2 * line + 1];
+            core::vector2df a;
+            core::vector2df b;
+            // Between two ends before the camera the line on screen is the segment between their pixels.
+            if (project(start.Pos, a) && project(end.Pos, b) &&
+                (std::max(a.X, b.X) < left || std::min(a.X, b.X) > right || std::max(a.Y, b.Y) < top ||
+                 std::min(a.Y, b.Y) > bottom)) {
+                continue;
+            }
+            crossing.Vertices.push_back(start);
+            crossing.Vertices.push_back(end);
+        }
+        const auto count = static_cast<u32>(crossing.Vertices.size() / 2) - first;
+        if (count > 0) {
+            crossing.Runs.push_back({run.Material, first, count});
+        }
+    }
+    for (auto corner = static_cast<u32>(crossing.Indices.size()); corner < crossing.Vertices.size();
+         ++corner) {
+        crossing.Indices.push_back(corner);
+    }
+    DrawLinkLines(crossing, driver);
 }
 
 void DrawUnitLinks(Node* unit, video::IVideoDriver* driver, LinkLineBuffer& buffer, bool draft) {

@@ -228,3 +228,69 @@ TEST_F(LinkLinesTest, ADraftLeavesOutTheLinesToUnitsItDrewAsPoints) {
     EXPECT_EQ(lines.Vertices[1].Pos, vector3df(0.0f, 0.0f, 100.0f));
     EXPECT_EQ(linesOfFrame(false), 3u) << "the full scene again";
 }
+
+TEST_F(LinkLinesTest, WithinAnAreaOnlyTheLinesThatMayReachIntoItAreDrawnInTheirRuns) {
+    irr::scene::ICameraSceneNode* camera =
+        smgr->addCameraSceneNode(nullptr, vector3df(0.0f), vector3df(0.0f, 0.0f, 1.0f));
+    // The camera works out its matrices as a frame draws it; no frame is shown, so the terminal stays clean.
+    camera->OnAnimate(0);
+    camera->render();
+    const irr::core::matrix4 viewProjection = camera->getProjectionMatrix() * camera->getViewMatrix();
+    const irr::core::dimension2du screen = driver->getScreenSize();
+    const auto middle = static_cast<irr::s32>(screen.Height / 2);
+    // The rows around the middle of the screen, on its right half.
+    const irr::core::recti area(static_cast<irr::s32>(screen.Width / 2), middle - 4,
+                                static_cast<irr::s32>(screen.Width), middle + 4);
+
+    const struct {
+        const char* line;
+        vector3df start;
+        vector3df end;
+        bool drawn;
+    } cases[] = {
+        {"across the middle", {-50.0f, 0.0f, 500.0f}, {50.0f, 0.0f, 500.0f}, true},
+        {"above", {-50.0f, 100.0f, 500.0f}, {50.0f, 100.0f, 500.0f}, false},
+        {"from above to below, ends outside", {20.0f, 100.0f, 500.0f}, {20.0f, -100.0f, 500.0f}, true},
+        {"on the left half", {-50.0f, 0.0f, 500.0f}, {-40.0f, 0.0f, 500.0f}, false},
+        {"from behind the camera", {0.0f, 100.0f, -50.0f}, {0.0f, 100.0f, 500.0f}, true},
+        {"below, in another run", {-50.0f, -100.0f, 500.0f}, {50.0f, -100.0f, 500.0f}, false},
+        {"across the middle, in another run", {10.0f, 0.0f, 300.0f}, {60.0f, 1.0f, 300.0f}, true},
+    };
+    irr::video::SMaterial thick;
+    thick.Thickness = 3.0f;
+    for (const auto& c : cases) {
+        const auto line = static_cast<irr::u32>(lines.Vertices.size() / 2);
+        const irr::video::SMaterial& material = line < 5 ? irr::video::SMaterial() : thick;
+        if (lines.Runs.empty() || lines.Runs.back().Material != material) {
+            lines.Runs.push_back({material, line, 0});
+        }
+        ++lines.Runs.back().LineCount;
+        lines.Vertices.emplace_back(c.start, vector3df(0.0f), irr::video::SColor(0xffffffff),
+                                    irr::core::vector2df(0.0f));
+        lines.Vertices.emplace_back(c.end, vector3df(0.0f), irr::video::SColor(0xffffffff),
+                                    irr::core::vector2df(0.0f));
+    }
+
+    LinkLineBuffer crossing;
+    DrawLinkLinesWithin(lines, driver, viewProjection, static_cast<float>(screen.Width),
+                        static_cast<float>(screen.Height), area, crossing);
+
+    std::vector<vector3df> expected;
+    for (const auto& c : cases) {
+        if (c.drawn) {
+            expected.push_back(c.start);
+            expected.push_back(c.end);
+        }
+    }
+    std::vector<vector3df> drawn;
+    for (const irr::video::S3DVertex& corner : crossing.Vertices) {
+        drawn.push_back(corner.Pos);
+    }
+    EXPECT_EQ(drawn, expected);
+    ASSERT_EQ(crossing.Runs.size(), 2u);
+    EXPECT_EQ(crossing.Runs[0].LineCount, 3u);
+    EXPECT_EQ(crossing.Runs[1].FirstLine, 3u);
+    EXPECT_EQ(crossing.Runs[1].LineCount, 1u);
+    EXPECT_EQ(crossing.Runs[1].Material.Thickness, 3.0f);
+    EXPECT_EQ(crossing.Indices.size(), 8u);
+}
