@@ -9,6 +9,17 @@
 
 using namespace irr;
 
+namespace {
+
+// Grows the indices 0, 1, 2, ... to one for every corner; they only ever grow, as the storage is reused.
+void indexEveryCorner(LinkLineBuffer& buffer) {
+    for (auto corner = static_cast<u32>(buffer.Indices.size()); corner < buffer.Vertices.size(); ++corner) {
+        buffer.Indices.push_back(corner);
+    }
+}
+
+} // namespace
+
 void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft) {
     buffer.Vertices.clear();
     buffer.Runs.clear();
@@ -43,9 +54,7 @@ void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft) {
         buffer.Vertices.emplace_back(child->lineEnd, core::vector3df(0.0f), child->lineColor,
                                      core::vector2df(0.0f));
     }
-    for (auto corner = static_cast<u32>(buffer.Indices.size()); corner < buffer.Vertices.size(); ++corner) {
-        buffer.Indices.push_back(corner);
-    }
+    indexEveryCorner(buffer);
 }
 
 void DrawLinkLines(const LinkLineBuffer& buffer, video::IVideoDriver* driver) {
@@ -101,10 +110,7 @@ void DrawLinkLinesWithin(const LinkLineBuffer& buffer, video::IVideoDriver* driv
             crossing.Runs.push_back({run.Material, first, count});
         }
     }
-    for (auto corner = static_cast<u32>(crossing.Indices.size()); corner < crossing.Vertices.size();
-         ++corner) {
-        crossing.Indices.push_back(corner);
-    }
+    indexEveryCorner(crossing);
     DrawLinkLines(crossing, driver);
 }
 

@@ -38,11 +38,11 @@ void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft = false);
 // Draws the buffer's lines with the world transform at identity, one call per run.
 void DrawLinkLines(const LinkLineBuffer& buffer, irr::video::IVideoDriver* driver);
 
-// Draws those of the buffer's lines that may reach into the area, in window pixels, of a screen `height`
-// pixels high, seen through the camera's projection times its view: a line's ends are projected, and a line
-// with an end at or behind the camera plane is drawn. The lines are gathered in `crossing`, whose storage is
-// reused. Where only part of the screen is drawn again, the rest of the lines would cost nearly as much as
-// drawing them all, for nothing.
+// Draws those of the buffer's lines that may reach into the area, in window pixels, of a screen of `width`
+// by `height` pixels, seen through the camera's projection times its view: a line's ends are projected, and a
+// line with an end at or behind the camera plane is drawn. The lines are gathered in `crossing`, whose
+// storage is reused. Where only part of the screen is drawn again, the rest of the lines would cost nearly as
+// much as drawing them all, for nothing.
 void DrawLinkLinesWithin(const LinkLineBuffer& buffer, irr::video::IVideoDriver* driver,
                          const irr::core::matrix4& viewProjection, float width, float height,
                          const irr::core::recti& area, LinkLineBuffer& crossing);
