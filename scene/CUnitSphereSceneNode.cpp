@@ -500,6 +500,11 @@ void CUnitSphereBatch::render() {
     }
     Queue.clear();
     ++FrameCount;
+    if (Held) {
+        dropEmptyGroups();
+        Sharing = SShareProgress{};
+        return;
+    }
     drawGroups();
 }
 
@@ -533,32 +538,91 @@ void CUnitSphereBatch::addMember(CUnitSphereSceneNode* sphere, const SView& view
 }
 
 void CUnitSphereBatch::drawGroups() {
+    Sharing.reset();
+    dropEmptyGroups();
     Driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
+    for (SGroup& group : Groups) {
+        if (group.Members != group.Drawn) {
+            rebuild(group);
+        }
+        withGroupMaterial(group, [&] {
+            Driver->drawMeshBuffer(group.Buffer);
+            for (const SGroup::SPointRun& run : group.PointRuns) {
+                drawPoints(group, run, 0, run.Count);
+            }
+        });
+    }
+}
+
+bool CUnitSphereBatch::drawShare(u32& budget) {
+    Driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
+    while (Sharing && budget > 0 && Sharing->Group < Groups.size()) {
+        SGroup& group = Groups[Sharing->Group];
+        SShareProgress& progress = *Sharing;
+        if (progress.Triangle == 0 && progress.PointRun == 0 && progress.Point == 0 &&
+            group.Members != group.Drawn) {
+            rebuild(group);
+        }
+        const u32 triangles = group.Buffer->getIndexCount() / 3;
+        withGroupMaterial(group, [&] {
+            if (progress.Triangle < triangles) {
+                const u32 count = std::min(budget, triangles - progress.Triangle);
+                // The buffer as drawMeshBuffer would hand it to the driver, from the share's first triangle.
+                Driver->drawVertexPrimitiveList(
+                    group.Buffer->getVertices(), group.Buffer->getVertexCount(),
+                    static_cast<const u32*>(group.Buffer->getIndexBuffer().pointer()) + 3 * progress.Triangle,
+                    count, video::EVT_STANDARD, scene::EPT_TRIANGLES, video::EIT_32BIT);
+                progress.Triangle += count;
+                budget -= count;
+            }
+            while (budget > 0 && progress.PointRun < group.PointRuns.size()) {
+                const SGroup::SPointRun& run = group.PointRuns[progress.PointRun];
+                const u32 count = std::min(budget, run.Count - progress.Point);
+                drawPoints(group, run, progress.Point, count);
+                progress.Point += count;
+                budget -= count;
+                if (progress.Point == run.Count) {
+                    ++progress.PointRun;
+                    progress.Point = 0;
+                }
+            }
+        });
+        if (progress.Triangle == triangles && progress.PointRun == group.PointRuns.size()) {
+            progress = SShareProgress{progress.Group + 1};
+        }
+    }
+    if (Sharing && Sharing->Group == Groups.size()) {
+        Sharing.reset();
+    }
+    return !Sharing;
+}
+
+void CUnitSphereBatch::dropEmptyGroups() {
     for (auto it = Groups.begin(); it != Groups.end();) {
         if (it->Members.empty()) {
             dropGroup(*it);
             it = Groups.erase(it);
-            continue;
+        } else {
+            ++it;
         }
-        if (it->Members != it->Drawn) {
-            rebuild(*it);
-        }
-        Driver->setMaterial(it->Material);
-        if (it->TextureColour) {
-            tintWithConstant(*it->TextureColour);
-        }
-        Driver->drawMeshBuffer(it->Buffer);
-        for (const SGroup::SPointRun& run : it->PointRuns) {
-            Driver->setMaterial(PointRunMaterial(it->Material, run.Size, Draft));
-            Driver->drawVertexPrimitiveList(it->Points.data() + run.First, run.Count, it->PointIndices.data(),
-                                            run.Count, video::EVT_STANDARD, scene::EPT_POINTS,
-                                            video::EIT_32BIT);
-        }
-        if (it->TextureColour) {
-            tintWithTexture();
-        }
-        ++it;
     }
+}
+
+template <typename Draw> void CUnitSphereBatch::withGroupMaterial(const SGroup& group, const Draw& draw) {
+    Driver->setMaterial(group.Material);
+    if (group.TextureColour) {
+        tintWithConstant(*group.TextureColour);
+    }
+    draw();
+    if (group.TextureColour) {
+        tintWithTexture();
+    }
+}
+
+void CUnitSphereBatch::drawPoints(const SGroup& group, const SGroup::SPointRun& run, u32 first, u32 count) {
+    Driver->setMaterial(PointRunMaterial(group.Material, run.Size, Draft));
+    Driver->drawVertexPrimitiveList(group.Points.data() + run.First + first, count, group.PointIndices.data(),
+                                    count, video::EVT_STANDARD, scene::EPT_POINTS, video::EIT_32BIT);
 }
 
 void CUnitSphereBatch::tintWithConstant(video::SColor colour) {
@@ -654,6 +718,10 @@ std::vector<const CUnitSphereSceneNode*> CUnitSphereBatch::drawOrder() const {
 
 void CUnitSphereBatch::setDraft(bool draft) {
     Draft = draft;
+}
+
+void CUnitSphereBatch::setHeld(bool held) {
+    Held = held;
 }
 
 bool CUnitSphereBatch::queued(const CUnitSphereSceneNode* sphere) const {

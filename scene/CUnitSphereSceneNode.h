@@ -225,6 +225,14 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     // a picture that holds the others; the driver must hold the camera's transforms and the lights, as in
     // a frame. No other sphere is visited, so a few spheres of many cost no more than a few.
     void drawOnly(const std::vector<irr::scene::ISceneNode*>& spheres);
+    // While held, a frame makes the members of its spheres, in the order it would draw them, and draws none
+    // of them: drawShare draws them, a share at a time, in frames of their own.
+    void setHeld(bool held);
+    // Draws the next of the spheres the last held frame made, in its order, at most `budget` primitives
+    // (triangles and points), which `budget` is left less; the driver must hold the camera's transforms and
+    // the lights, as in a frame. True once all are drawn, or when no held frame's spheres wait, as after any
+    // other frame or drawOnly. The shares together draw the picture the frame would have drawn.
+    bool drawShare(irr::u32& budget);
     // Whether the sphere waits in the queue of the frame to come.
     bool queued(const CUnitSphereSceneNode* sphere) const;
     // Whether the last frame drew the sphere as a point in view.
@@ -280,6 +288,10 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     void addMember(CUnitSphereSceneNode* sphere, const SView& view, SGroup*& group);
     // Draws each group's members, rebuilding the merged buffers of those whose members changed.
     void drawGroups();
+    void dropEmptyGroups();
+    // Sets the group's material for its triangles, and its tint, for the length of `draw`.
+    template <typename Draw> void withGroupMaterial(const SGroup& group, const Draw& draw);
+    void drawPoints(const SGroup& group, const SGroup::SPointRun& run, irr::u32 first, irr::u32 count);
     // Has the next frame order its queue anew.
     void forgetOrder();
     // How the sphere is drawn in this view; not in view when it lies wholly outside it.
@@ -295,6 +307,15 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
 
     irr::video::IVideoDriver* Driver;
     bool Draft = false;
+    bool Held = false;
+    // How far drawShare has come through the groups of the last held frame; none when nothing waits.
+    struct SShareProgress {
+        size_t Group = 0;
+        irr::u32 Triangle = 0;
+        size_t PointRun = 0;
+        irr::u32 Point = 0;
+    };
+    std::optional<SShareProgress> Sharing;
     // Irrlicht's full mesh, and the facing meshes as the spheres come to need them.
     irr::scene::IMesh* FullMesh;
     std::map<std::tuple<irr::u32, irr::u32, ESphereRim>, irr::scene::IMesh*> FacingMeshes;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 using namespace irr;
 
@@ -58,13 +59,30 @@ void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft) {
 }
 
 void DrawLinkLines(const LinkLineBuffer& buffer, video::IVideoDriver* driver) {
+    u32 budget = UINT32_MAX;
+    DrawLinkLineShare(buffer, driver, 0, budget);
+}
+
+u32 DrawLinkLineShare(const LinkLineBuffer& buffer, video::IVideoDriver* driver, u32 firstLine, u32& budget) {
     driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
+    u32 line = firstLine;
     for (const LinkLineBuffer::SRun& run : buffer.Runs) {
+        const u32 runEnd = run.FirstLine + run.LineCount;
+        if (budget == 0) {
+            break;
+        }
+        if (line >= runEnd) {
+            continue;
+        }
+        line = std::max(line, run.FirstLine);
+        const u32 count = std::min(budget, runEnd - line);
         driver->setMaterial(run.Material);
-        driver->drawVertexPrimitiveList(buffer.Vertices.data() + 2 * run.FirstLine, 2 * run.LineCount,
-                                        buffer.Indices.data(), run.LineCount, video::EVT_STANDARD,
-                                        scene::EPT_LINES, video::EIT_32BIT);
+        driver->drawVertexPrimitiveList(buffer.Vertices.data() + 2 * line, 2 * count, buffer.Indices.data(),
+                                        count, video::EVT_STANDARD, scene::EPT_LINES, video::EIT_32BIT);
+        line += count;
+        budget -= count;
     }
+    return line;
 }
 
 void DrawLinkLinesWithin(const LinkLineBuffer& buffer, video::IVideoDriver* driver,

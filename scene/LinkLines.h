@@ -38,6 +38,12 @@ void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft = false);
 // Draws the buffer's lines with the world transform at identity, one call per run.
 void DrawLinkLines(const LinkLineBuffer& buffer, irr::video::IVideoDriver* driver);
 
+// Draws the buffer's lines from `firstLine` on, in order, at most `budget` of them, which `budget` is left
+// less; returns the line after the last one drawn. Shares drawn one after another draw what DrawLinkLines
+// draws.
+irr::u32 DrawLinkLineShare(const LinkLineBuffer& buffer, irr::video::IVideoDriver* driver, irr::u32 firstLine,
+                           irr::u32& budget);
+
 // Draws those of the buffer's lines that may reach into the area, in window pixels, of a screen of `width`
 // by `height` pixels, seen through the camera's projection times its view: a line's ends are projected, and a
 // line with an end at or behind the camera plane is drawn. The lines are gathered in `crossing`, whose

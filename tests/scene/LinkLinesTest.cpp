@@ -294,3 +294,47 @@ TEST_F(LinkLinesTest, WithinAnAreaOnlyTheLinesThatMayReachIntoItAreDrawnInTheirR
     EXPECT_EQ(crossing.Runs[1].Material.Thickness, 3.0f);
     EXPECT_EQ(crossing.Indices.size(), 8u);
 }
+
+// The null driver counts what a frame draws and leaves the terminal alone.
+class LinkLineShareTest : public LinkLinesTest {
+  protected:
+    irr::video::E_DRIVER_TYPE driverType() const override { return irr::video::EDT_NULL; }
+};
+
+TEST_F(LinkLineShareTest, SharesDrawTheLinesInOrderWithinTheirBudgetAcrossRuns) {
+    Node* root = unitAt(1, {0.0f, 0.0f, 0.0f});
+    Node* a = unitAt(2, {-30.0f, -40.0f, 0.0f});
+    Node* a1 = unitAt(3, {-50.0f, -90.0f, 0.0f});
+    Node* b = unitAt(4, {30.0f, -40.0f, 0.0f});
+    Node* c = unitAt(5, {60.0f, -40.0f, 0.0f});
+    root->addChild(a);
+    a->addChild(a1);
+    root->addChild(b);
+    root->addChild(c);
+    b->lineMaterial.Thickness = 3.0f;
+    smgr->getRootSceneNode()->OnAnimate(0);
+    CollectUnitLinks(root, lines);
+    ASSERT_EQ(lines.Runs.size(), 3u);
+    const irr::u32 total = 4;
+
+    for (const irr::u32 budget : {1u, 2u, 3u, 4u, 10u}) {
+        irr::u32 next = 0;
+        irr::u32 shares = 0;
+        while (next < total && shares <= total) {
+            driver->beginScene(false, false);
+            irr::u32 left = budget;
+            const irr::u32 after = DrawLinkLineShare(lines, driver, next, left);
+            driver->endScene();
+            EXPECT_EQ(after - next, budget - left) << "budget " << budget << ", share " << shares;
+            EXPECT_EQ(driver->getPrimitiveCountDrawn(0), budget - left) << "budget " << budget;
+            EXPECT_TRUE(after == total || left == 0) << "a share stops short only at the end";
+            next = after;
+            ++shares;
+        }
+        EXPECT_EQ(next, total);
+        EXPECT_EQ(shares, (total + budget - 1) / budget) << "budget " << budget;
+        irr::u32 left = budget;
+        EXPECT_EQ(DrawLinkLineShare(lines, driver, total, left), total) << "nothing is left to draw";
+        EXPECT_EQ(left, budget);
+    }
+}

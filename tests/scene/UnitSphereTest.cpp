@@ -473,6 +473,58 @@ TEST_F(UnitSphereCountTest, DrawingOnlyNamedSpheresDrawsThoseInViewAndVisibleAnd
     EXPECT_EQ(trianglesDrawn(), near + far) << "a whole frame draws every sphere again";
 }
 
+TEST_F(UnitSphereCountTest, AHeldFrameDrawsNothingAndItsSharesDrawWithinTheirBudgetWhatItWouldHave) {
+    // Meshes of three sizes, points, and a group of another colour between them.
+    for (int i = 0; i < 12; ++i) {
+        const float pixels = i % 4 == 0 ? POINT_RADIUS * 0.8f : static_cast<float>(4 + 5 * (i % 3));
+        scene::ISceneNode* sphere =
+            sphereAt(aheadFor(pixels) + core::vector3df(30.0f * static_cast<float>(i), 0, 0));
+        if (i % 5 == 0) {
+            sphere->getMaterial(0).DiffuseColor = video::SColor(0xFF808080);
+        }
+    }
+    CUnitSphereBatch* batch = UnitSphereBatchOf(smgr);
+    ASSERT_NE(batch, nullptr);
+    const u32 whole = trianglesDrawn();
+    ASSERT_GT(whole, 100u);
+    u32 left = 1000;
+    EXPECT_TRUE(batch->drawShare(left)) << "nothing waits after a whole frame";
+    EXPECT_EQ(left, 1000u);
+
+    for (const u32 budget : {1u, 7u, 40u, whole - 1, whole, whole + 5}) {
+        batch->setHeld(true);
+        EXPECT_EQ(trianglesDrawn(), 0u) << "held, budget " << budget;
+        batch->setHeld(false);
+        u32 drawn = 0;
+        u32 shares = 0;
+        for (bool done = false; !done && shares <= whole; ++shares) {
+            driver->beginScene(true, true, video::SColor(0));
+            left = budget;
+            done = batch->drawShare(left);
+            driver->endScene();
+            const u32 share = driver->getPrimitiveCountDrawn(0);
+            EXPECT_EQ(share, budget - left) << "budget " << budget << ", share " << shares;
+            EXPECT_TRUE(done || left == 0) << "a share stops short only at the end";
+            drawn += share;
+        }
+        EXPECT_EQ(drawn, whole) << "budget " << budget;
+        EXPECT_EQ(shares, (whole + budget - 1) / budget) << "budget " << budget;
+        left = budget;
+        EXPECT_TRUE(batch->drawShare(left));
+        EXPECT_EQ(left, budget) << "the shares ended";
+    }
+
+    batch->setHeld(true);
+    trianglesDrawn();
+    batch->setHeld(false);
+    left = 10;
+    EXPECT_FALSE(batch->drawShare(left));
+    EXPECT_EQ(trianglesDrawn(), whole) << "a whole frame between the shares";
+    left = 10;
+    EXPECT_TRUE(batch->drawShare(left)) << "ends the shares";
+    EXPECT_EQ(left, 10u);
+}
+
 TEST(PointSize, SquareOfTheDiscsAreaInHalfPixelsAtLeastOne) {
     const struct {
         float radius;
@@ -586,16 +638,47 @@ class UnitSpherePictureTest : public IrrlichtFixture {
         }
     }
 
-    std::vector<video::SColor> picture(const std::vector<scene::ISceneNode*>& shown) {
+    void show(const std::vector<scene::ISceneNode*>& shown) {
         for (const auto* kind : {&full, &adaptive}) {
             for (scene::ISceneNode* sphere : *kind) {
                 sphere->setVisible(kind == &shown);
             }
         }
+    }
+
+    std::vector<video::SColor> picture(const std::vector<scene::ISceneNode*>& shown) {
+        show(shown);
         driver->beginScene(false, false);
         driver->setRenderTarget(target, true, true, video::SColor(BACKGROUND));
         smgr->drawAll();
         driver->setRenderTarget(nullptr, false, false);
+        return pixels();
+    }
+
+    // The adaptive spheres drawn by a held frame and then in shares of `budget` primitives, frame after
+    // frame, as a scene too slow to draw at once is; counts the shares. No frame is ended, as the console
+    // device would print it.
+    std::vector<video::SColor> pictureInShares(u32 budget, u32& shares) {
+        show(adaptive);
+        CUnitSphereBatch* batch = UnitSphereBatchOf(smgr);
+        batch->setHeld(true);
+        driver->beginScene(false, false);
+        driver->setRenderTarget(target, true, true, video::SColor(BACKGROUND));
+        smgr->drawAll();
+        driver->setRenderTarget(nullptr, false, false);
+        batch->setHeld(false);
+        for (bool done = false; !done; ++shares) {
+            driver->beginScene(false, false);
+            driver->setRenderTarget(target, false, false);
+            prepareScenePart(rig, smgr);
+            u32 left = budget;
+            done = batch->drawShare(left);
+            driver->setRenderTarget(nullptr, false, false);
+        }
+        return pixels();
+    }
+
+    std::vector<video::SColor> pixels() {
         std::vector<video::SColor> pixels;
         const core::dimension2du size = target->getSize();
         const auto* bytes = static_cast<const u8*>(target->lock(video::ETLM_READ_ONLY));
@@ -641,6 +724,21 @@ class UnitSpherePictureTest : public IrrlichtFixture {
     std::vector<scene::ISceneNode*> full;
     std::vector<scene::ISceneNode*> adaptive;
 };
+
+TEST_F(UnitSpherePictureTest, SharesOfAHeldFrameDrawItsPictureToThePixel) {
+    const std::vector<video::SColor> whole = picture(adaptive);
+    u32 shares = 0;
+    const std::vector<video::SColor> shared = pictureInShares(200, shares);
+    EXPECT_GT(shares, 5u);
+    size_t covered = 0;
+    size_t different = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        covered += whole[i] == video::SColor(BACKGROUND) ? 0 : 1;
+        different += whole[i] == shared[i] ? 0 : 1;
+    }
+    EXPECT_GT(covered, whole.size() / 20);
+    EXPECT_EQ(different, 0u) << "of " << whole.size() << " pixels";
+}
 
 TEST_F(UnitSpherePictureTest, AdaptiveSpheresLookLikeIrrlichtsFullSpheresAfterRepaintsAndMoves) {
     expectSamePicture("as created");
