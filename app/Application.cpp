@@ -82,6 +82,9 @@ constexpr size_t REPAINTS_PER_FRAME = 16384;
 // After a repaint a frame draws the grid and the lines again over a band of the screen as high as this many
 // lines spread evenly down the screen take up: the lines are most of what it costs.
 constexpr u64 LINES_FINISHED_PER_FRAME = 10000;
+// A scene drawn in shares draws this many triangles, points and lines a frame, after a first frame that sorts
+// the spheres and draws none.
+constexpr u32 PRIMITIVES_PER_SHARE = 60000;
 
 // The depth buffer shares its words with the stencil. Clearing depth alone makes a software renderer keep
 // the stencil bits of every sample of every pixel one by one; clearing both together fills whole words.
@@ -119,7 +122,8 @@ std::wstring captionName(const std::string& folderName) {
 }
 
 Application::Application(ApplicationOptions options)
-    : options(options), organisation(std::make_unique<Organisation>(options.maxUnits)) {}
+    : options(options), sceneDraft(options.draftAfterMs),
+      organisation(std::make_unique<Organisation>(options.maxUnits)) {}
 
 Application::~Application() = default;
 
@@ -252,8 +256,11 @@ void Application::runFrame() {
         }
     };
     if (options.keepStillScene) {
-        const auto touchUp = [this, screen] { return touchUpScene(screen); };
-        sceneImage.draw(sceneKey, drawScene, touchUp);
+        SceneDrawing drawing{drawScene, [this, screen] { return touchUpScene(screen); }, {}};
+        if (sceneDraft.slow() && UnitSphereBatchOf(sceneManager) != nullptr) {
+            drawing.share = [this](bool first) { return drawSceneShare(first); };
+        }
+        sceneImage.draw(sceneKey, drawing);
     } else {
         drawScene();
     }
@@ -338,6 +345,43 @@ bool Application::touchUpScene(core::dimension2du screen) {
         });
     }
     return oneGo || repaints.finished();
+}
+
+bool Application::drawSceneShare(bool first) {
+    CUnitSphereBatch* batch = UnitSphereBatchOf(sceneManager);
+    if (first) {
+        clearScreen(video::SColor(0xff00000f));
+        batch->setDraft(false);
+        batch->setHeld(true);
+        const bool gridShown = grid != nullptr && grid->isVisible();
+        if (gridShown) {
+            grid->setVisible(false);
+        }
+        sceneManager->drawAll();
+        if (gridShown) {
+            grid->setVisible(true);
+        }
+        batch->setHeld(false);
+        repaints.clear();
+        sceneShare = {};
+        return false;
+    }
+    prepareScenePart(rig, sceneManager);
+    u32 budget = PRIMITIVES_PER_SHARE;
+    if (!sceneShare.spheresDrawn) {
+        if (!batch->drawShare(budget)) {
+            return false;
+        }
+        sceneShare.spheresDrawn = true;
+        if (grid != nullptr && grid->isVisible()) {
+            grid->render();
+        }
+        if (Node* root = organisation->tree.root) {
+            CollectUnitLinks(root, linkLines);
+        }
+    }
+    sceneShare.nextLine = DrawLinkLineShare(linkLines, driver, sceneShare.nextLine, budget);
+    return sceneShare.nextLine == linkLines.Vertices.size() / 2;
 }
 
 PointerInput Application::readPointerInput() const {

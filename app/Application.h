@@ -74,6 +74,9 @@ struct ApplicationOptions {
     // Whether a frame that would draw the same scene as the last shows its kept picture instead; off, every
     // frame draws the whole scene, as a measurement of the drawing needs.
     bool keepStillScene = true;
+    // A scene slower than this to draw whole, in milliseconds, is drawn as a draft while the camera moves and
+    // in shares once it rests.
+    unsigned draftAfterMs = DRAFT_AFTER_MS;
 };
 
 // The whole program: start-up, the frame loop and shutdown.
@@ -105,6 +108,9 @@ class Application {
     void takePicture();
     // Draws the spheres repainted over the kept picture, as many as a frame allows; whether all are drawn.
     bool touchUpScene(irr::core::dimension2du screen);
+    // Draws the next share of the whole scene into the picture, starting afresh when `first`; whether all of
+    // it is drawn.
+    bool drawSceneShare(bool first);
 
     ApplicationOptions options;
     std::unique_ptr<IrrIMGUI::CIMGUIEventReceiver> receiver;
@@ -141,8 +147,15 @@ class Application {
     LabelCandidateCache labelCandidateCache;
     // The spheres recoloured since the scene was last drawn whole, to be drawn again over the kept picture.
     SceneRepaints repaints;
-    // Hidden while a touch-up draws spheres alone, as drawn without the lines after it, it would cover them.
+    // Drawn over the spheres: hidden while the first share of a scene drawn in shares runs the scene manager,
+    // and drawn again by the share that draws the last sphere, and by the touch-ups.
     irr::scene::ISceneNode* grid = nullptr;
+    // How far the shares of the scene have come: all spheres drawn, then the lines up to this one.
+    struct SceneShareProgress {
+        bool spheresDrawn = false;
+        irr::u32 nextLine = 0;
+    };
+    SceneShareProgress sceneShare;
     // F12 was pressed; the picture is taken once the GUI is drawn.
     bool pictureRequested = false;
     // Named in the caption when a folder or a CSV file was given.

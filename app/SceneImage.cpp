@@ -103,6 +103,23 @@ SceneStep sceneStepFor(const SceneKey& key, const std::optional<SceneKey>& kept,
     return SceneStep::Draw;
 }
 
+SceneStep sharedStepFor(SceneStep step, const SceneKey& key, const std::optional<SceneKey>& building,
+                        const std::optional<SceneKey>& shown) {
+    if (step != SceneStep::DrawAndKeep) {
+        return step;
+    }
+    if ((building && building->sameView(key)) || (!building && shown && shown->sameView(key))) {
+        return SceneStep::DrawShare;
+    }
+    return step;
+}
+
+SceneDraft::SceneDraft(unsigned draftAfterMs) : draftAfterMs(draftAfterMs) {}
+
+bool SceneDraft::slow() const {
+    return fullSceneMs[0] && std::min(*fullSceneMs[0], *fullSceneMs[1]) > draftAfterMs;
+}
+
 bool SceneDraft::startFrame(unsigned nowMs, const SceneKey& key) {
     if (frameDrawsFullScene) {
         fullSceneMs[0] = fullSceneMs[1];
@@ -112,7 +129,7 @@ bool SceneDraft::startFrame(unsigned nowMs, const SceneKey& key) {
     frameDrawsFullScene = false;
     const bool moved = lastKey && !lastKey->sameView(key);
     lastKey = key;
-    return moved && fullSceneMs[0] && std::min(*fullSceneMs[0], *fullSceneMs[1]) > DRAFT_AFTER_MS;
+    return moved && slow();
 }
 
 void SceneDraft::fullSceneDrawn() {
@@ -175,34 +192,60 @@ bool SceneRepaints::finished() {
     return true;
 }
 
-void SceneImage::draw(const SceneKey& key, const std::function<void()>& drawScene,
-                      const std::function<bool()>& touchUp) {
-    const SceneStep step = broken ? SceneStep::Draw : sceneStepFor(key, kept, lastDrawn);
+void SceneImage::draw(const SceneKey& key, const SceneDrawing& drawing) {
+    if (building && !building->sameView(key)) {
+        building.reset();
+    }
+    SceneStep step = broken ? SceneStep::Draw : sceneStepFor(key, kept, lastDrawn);
+    if (drawing.share) {
+        step = sharedStepFor(step, key, building, shown);
+    }
     if (step == SceneStep::ShowKept) {
         show();
         return;
     }
     lastDrawn = key;
-    // A moving camera draws straight onto the screen.
-    if (step == SceneStep::Draw || !prepare(key.screen)) {
+    // A moving camera draws straight onto the screen, unless the picture is to stay on screen once it rests.
+    const bool intoPicture = step != SceneStep::Draw || drawing.share;
+    if (!intoPicture || !prepare(key.screen)) {
         kept.reset();
-        drawScene();
+        shown.reset();
+        building.reset();
+        drawing.whole();
         return;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     if (topRowFirst) {
         glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     }
-    const bool complete = step == SceneStep::TouchUp ? touchUp() : (drawScene(), true);
+    bool complete = true;
+    if (step == SceneStep::TouchUp) {
+        complete = drawing.touchUp();
+    } else if (step == SceneStep::DrawShare) {
+        complete = drawing.share(!building);
+        if (!building) {
+            building = key;
+        }
+    } else {
+        drawing.whole();
+    }
     if (topRowFirst) {
         glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     }
-    resolve();
+    // Until the last share the screen keeps the picture from before the shares.
+    if (step != SceneStep::DrawShare || complete) {
+        resolve();
+        shown = key;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     show();
-    // Until the touch-up is complete the picture stays the kept view's, with repaints still to draw.
-    if (complete) {
-        kept = key;
+    // Until the touch-up is complete the picture stays the kept view's, with repaints still to draw. Shares
+    // keep the key of their first frame: spheres repainted since are touched up over their picture.
+    if (step == SceneStep::Draw) {
+        kept.reset();
+    } else if (complete) {
+        kept = step == SceneStep::DrawShare ? *building : key;
+        building.reset();
     }
 }
 
@@ -235,6 +278,8 @@ void SceneImage::release() {
         textureSize = {};
     }
     kept.reset();
+    shown.reset();
+    building.reset();
 }
 
 bool SceneImage::prepare(core::dimension2du screen) {

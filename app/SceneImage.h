@@ -44,12 +44,21 @@ enum class SceneStep {
     // Draw the spheres repainted since the picture was kept over it, and keep the result once all are drawn.
     TouchUp,
     ShowKept,
+    // Draw the next share of a scene too slow to draw in one frame, and keep the picture once all is drawn;
+    // meanwhile the screen shows the last picture drawn, of the same view.
+    DrawShare,
 };
 
 // A moving camera draws every frame and keeps nothing. Once a frame sees what the last drawn one saw, its
 // picture is kept and shown while nothing changes; a repaint alone touches up the kept picture.
 SceneStep sceneStepFor(const SceneKey& key, const std::optional<SceneKey>& kept,
                        const std::optional<SceneKey>& lastDrawn);
+
+// For a scene drawn in shares: a frame that would draw the picture and keep it draws a share instead while
+// shares of the same view are under way (`building`, from the key of their first frame), or starts them when
+// the picture on screen (`shown`) is of the same view, so that it stays there until the new one is finished.
+SceneStep sharedStepFor(SceneStep step, const SceneKey& key, const std::optional<SceneKey>& building,
+                        const std::optional<SceneKey>& shown);
 
 // A scene that took longer than this to draw in full, in milliseconds, is drawn as a draft while the camera
 // moves (far spheres as points, without their lines), so turning and zooming stay quick over a large
@@ -61,12 +70,16 @@ constexpr unsigned DRAFT_AFTER_MS = 100;
 // whether the camera moved since the frame before.
 class SceneDraft {
   public:
+    explicit SceneDraft(unsigned draftAfterMs = DRAFT_AFTER_MS);
+    // Whether the last two frames that drew the full scene each took longer than allowed.
+    bool slow() const;
     // At the start of a frame, with the time in milliseconds and the frame's key: whether it draws a draft.
     bool startFrame(unsigned nowMs, const SceneKey& key);
     // The frame that started last draws the full scene; it is timed up to the start of the next one.
     void fullSceneDrawn();
 
   private:
+    unsigned draftAfterMs;
     std::optional<SceneKey> lastKey;
     unsigned frameStartMs = 0;
     bool frameDrawsFullScene = false;
@@ -102,6 +115,17 @@ class SceneRepaints {
     unsigned shares = 0;
 };
 
+// How a frame draws the scene.
+struct SceneDrawing {
+    // Clears and draws the whole scene.
+    std::function<void()> whole;
+    // Draws what changed over the kept picture; true once all of it is drawn.
+    std::function<bool()> touchUp;
+    // For a scene too slow to draw in one frame, or empty: clears and starts drawing the whole scene when
+    // given true, else goes on where the last share ended; true once all of it is drawn.
+    std::function<bool(bool first)> share;
+};
+
 // The kept picture, held by OpenGL in a framebuffer of the screen's size with as many samples a pixel as
 // the screen, and with its depths: a sphere repainted over it, drawn again just as before in its new colour,
 // passes the depth test exactly where it shows. Needs the current OpenGL context in every call.
@@ -111,13 +135,13 @@ class SceneImage {
     SceneImage(const SceneImage&) = delete;
     SceneImage& operator=(const SceneImage&) = delete;
 
-    // Shows the kept picture when it is the key's scene. A moving camera runs drawScene, which clears and
-    // draws the whole scene onto the screen. Otherwise the picture is drawn into and shown: for a view
-    // already kept with spheres repainted since, by touchUp, which draws what changed over it and says
-    // whether all of it is drawn; else by drawScene. The picture is kept once it is complete. When no
-    // framebuffer can be made, drawScene draws onto the screen every frame from then on.
-    void draw(const SceneKey& key, const std::function<void()>& drawScene,
-              const std::function<bool()>& touchUp);
+    // Shows the kept picture when it is the key's scene. A moving camera draws the whole scene onto the
+    // screen, or, for a scene drawn in shares, into the picture, which is shown. Otherwise the picture is
+    // drawn into: for a view already kept with spheres repainted since, by the touch-up; for a scene drawn in
+    // shares, a share a frame, the picture on screen staying as it was until the last; else whole. The
+    // picture is kept once it is complete. When no framebuffer can be made, the whole scene is drawn onto
+    // the screen every frame from then on.
+    void draw(const SceneKey& key, const SceneDrawing& drawing);
     // Runs `draw`, while touchUp draws, with OpenGL drawing nothing outside this area of the screen, in
     // pixels from the top left, grown to whole tiles of the software renderer, which come out as the full
     // scene would; `draw` is given the grown area.
@@ -144,5 +168,8 @@ class SceneImage {
     bool topRowFirst = false;
     std::optional<SceneKey> kept;
     std::optional<SceneKey> lastDrawn;
+    // The scene of the picture as last averaged into the texture, and of the shares under way.
+    std::optional<SceneKey> shown;
+    std::optional<SceneKey> building;
     bool broken = false;
 };

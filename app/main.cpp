@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
     options.maxUnits = line.maxUnits;
     // For benchmarks of the drawing: every frame draws the whole scene.
     options.keepStillScene = std::getenv("VARNOK_DRAW_EVERY_FRAME") == nullptr;
+    // For tests of the drafts and of the scene drawn in shares on a small organisation.
+    if (const char* draftAfter = std::getenv("VARNOK_DRAFT_AFTER_MS")) {
+        options.draftAfterMs = static_cast<unsigned>(std::strtoul(draftAfter, nullptr, 10));
+    }
     Application application(options);
     return application.run();
 }

@@ -92,6 +92,41 @@ TEST(SceneStepTest, PictureIsKeptOnceTheViewRestsAndShownUntilAnythingChanges) {
     }
 }
 
+TEST(SceneStepTest, ASceneDrawnInSharesKeepsThePictureOnScreenOfTheSameViewUntilTheSharesEnd) {
+    SceneKey still;
+    still.screen = SCREEN;
+    SceneKey repainted = still;
+    repainted.repaints = 1;
+    SceneKey moved = still;
+    moved.cameraPosition = vector3df(0, 0, 1);
+    const std::nullopt_t none = std::nullopt;
+
+    const struct {
+        const char* frame;
+        SceneStep step;
+        SceneKey key;
+        std::optional<SceneKey> building;
+        std::optional<SceneKey> shown;
+        SceneStep shared;
+    } cases[] = {
+        {"camera came to rest on the draft shown", SceneStep::DrawAndKeep, still, none, still,
+         SceneStep::DrawShare},
+        {"shares under way", SceneStep::DrawAndKeep, still, still, still, SceneStep::DrawShare},
+        {"a sphere repainted while shares are under way", SceneStep::DrawAndKeep, repainted, still, still,
+         SceneStep::DrawShare},
+        {"camera came to rest with the picture of another view shown", SceneStep::DrawAndKeep, still, none,
+         moved, SceneStep::DrawAndKeep},
+        {"camera came to rest with no picture shown", SceneStep::DrawAndKeep, still, none, none,
+         SceneStep::DrawAndKeep},
+        {"camera moving", SceneStep::Draw, moved, still, still, SceneStep::Draw},
+        {"resting", SceneStep::ShowKept, still, none, still, SceneStep::ShowKept},
+        {"a repaint over the kept picture", SceneStep::TouchUp, repainted, none, still, SceneStep::TouchUp},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sharedStepFor(c.step, c.key, c.building, c.shown), c.shared) << c.frame;
+    }
+}
+
 TEST(SceneDraftTest, MovingCameraDrawsADraftOnlyAfterTwoFullScenesTookTooLong) {
     SceneKey still;
     still.screen = SCREEN;
@@ -135,6 +170,35 @@ TEST(SceneDraftTest, MovingCameraDrawsADraftOnlyAfterTwoFullScenesTookTooLong) {
             draft.fullSceneDrawn();
         }
     }
+}
+
+TEST(SceneDraftTest, TheSceneIsSlowOnceTwoFullScenesInARowTookLongerThanAllowed) {
+    SceneKey still;
+    still.screen = SCREEN;
+    SceneDraft draft(30);
+    unsigned nowMs = 0;
+    const auto fullScene = [&](unsigned ms) {
+        draft.startFrame(nowMs, still);
+        draft.fullSceneDrawn();
+        nowMs += ms;
+    };
+    fullScene(31);
+    draft.startFrame(nowMs, still);
+    EXPECT_FALSE(draft.slow()) << "one slow full scene";
+    fullScene(30);
+    fullScene(31);
+    draft.startFrame(nowMs, still);
+    EXPECT_FALSE(draft.slow()) << "a full scene that took as long as allowed, then a slow one";
+    fullScene(31);
+    draft.startFrame(nowMs, still);
+    EXPECT_TRUE(draft.slow());
+    const SceneKey turned = [&] {
+        SceneKey key = still;
+        key.cameraTarget = vector3df(0, 1, 0);
+        return key;
+    }();
+    EXPECT_TRUE(draft.startFrame(nowMs + 5, turned)) << "a moving camera draws a draft";
+    EXPECT_TRUE(draft.slow()) << "a draft is not timed as a full scene";
 }
 
 TEST(SceneRepaintsTest, ManyRepaintsAreSharedOverFramesAndFinishedOffABandAFrame) {

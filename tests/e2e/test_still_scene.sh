@@ -23,11 +23,17 @@ photograph() {
 
 VARNOK_DRAW_EVERY_FRAME=1 photograph drawn
 close_viewer || fail "closing the window exited with $?"
+# Taken as too slow to draw whole, the scene is drawn as a draft while the camera moves and in shares, frame
+# after frame, once it rests; the picture they finish is the scene drawn whole.
+VARNOK_DRAFT_AFTER_MS=0 photograph shared
+close_viewer || fail "closing the window exited with $?"
 photograph kept
 # Only where a window's edge covers part of a pixel with an edge of the scene below may the picture differ:
 # the window is blended over the pixel's colour instead of over each of its samples.
 differ=$(differing_pixels "$WORK/drawn.png" "$WORK/kept.png")
 [ "$differ" -lt 100 ] || fail "the kept picture differs from the drawn scene in $differ pixels"
+differ=$(differing_pixels "$WORK/drawn.png" "$WORK/shared.png")
+[ "$differ" -lt 100 ] || fail "the picture drawn in shares differs from the drawn scene in $differ pixels"
 
 child=$(find_child_unit)
 [ -n "$child" ] || fail "the child unit is not on screen"
