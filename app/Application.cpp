@@ -240,29 +240,31 @@ void Application::runFrame() {
     const bool draft = sceneDraft.startFrame(device->getTimer()->getRealTime(), sceneKey);
     repaints.add(textures.repainted);
     textures.repainted.clear();
-    const auto drawScene = [this, draft] {
+    const auto drawScene = [this](bool asDraft) {
         clearScreen(video::SColor(0xff00000f));
         if (CUnitSphereBatch* batch = UnitSphereBatchOf(sceneManager)) {
-            batch->setDraft(draft);
+            batch->setDraft(asDraft);
         }
         sceneManager->drawAll();
         if (Node* root = organisation->tree.root) {
-            CollectUnitLinks(root, linkLines, draft);
+            CollectUnitLinks(root, linkLines, asDraft);
         }
         DrawLinkLines(linkLines, driver);
         repaints.clear();
-        if (!draft) {
+        if (!asDraft) {
             sceneDraft.fullSceneDrawn();
         }
     };
     if (options.keepStillScene) {
-        SceneDrawing drawing{drawScene, [this, screen] { return touchUpScene(screen); }, {}};
+        SceneDrawing drawing{
+            [&] { drawScene(draft); }, [this, screen] { return touchUpScene(screen); }, {}, {}};
         if (sceneDraft.slow() && UnitSphereBatchOf(sceneManager) != nullptr) {
             drawing.share = [this](bool first) { return drawSceneShare(first); };
+            drawing.draft = [&] { drawScene(true); };
         }
         sceneImage.draw(sceneKey, drawing);
     } else {
-        drawScene();
+        drawScene(draft);
     }
 
     frame.cameraPosition = rig.camera->getAbsolutePosition();

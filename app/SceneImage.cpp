@@ -111,7 +111,7 @@ SceneStep sharedStepFor(SceneStep step, const SceneKey& key, const std::optional
     if ((building && building->sameView(key)) || (!building && shown && shown->sameView(key))) {
         return SceneStep::DrawShare;
     }
-    return step;
+    return SceneStep::DrawDraft;
 }
 
 SceneDraft::SceneDraft(unsigned draftAfterMs) : draftAfterMs(draftAfterMs) {}
@@ -205,9 +205,8 @@ void SceneImage::draw(const SceneKey& key, const SceneDrawing& drawing) {
         return;
     }
     lastDrawn = key;
-    // A moving camera draws straight onto the screen, unless the picture is to stay on screen once it rests.
-    const bool intoPicture = step != SceneStep::Draw || drawing.share;
-    if (!intoPicture || !prepare(key.screen)) {
+    // A moving camera draws straight onto the screen.
+    if (step == SceneStep::Draw || !prepare(key.screen)) {
         kept.reset();
         shown.reset();
         building.reset();
@@ -226,6 +225,9 @@ void SceneImage::draw(const SceneKey& key, const SceneDrawing& drawing) {
         if (!building) {
             building = key;
         }
+    } else if (step == SceneStep::DrawDraft) {
+        drawing.draft();
+        complete = false;
     } else {
         drawing.whole();
     }
@@ -241,9 +243,7 @@ void SceneImage::draw(const SceneKey& key, const SceneDrawing& drawing) {
     show();
     // Until the touch-up is complete the picture stays the kept view's, with repaints still to draw. Shares
     // keep the key of their first frame: spheres repainted since are touched up over their picture.
-    if (step == SceneStep::Draw) {
-        kept.reset();
-    } else if (complete) {
+    if (complete) {
         kept = step == SceneStep::DrawShare ? *building : key;
         building.reset();
     }

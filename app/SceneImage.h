@@ -47,6 +47,8 @@ enum class SceneStep {
     // Draw the next share of a scene too slow to draw in one frame, and keep the picture once all is drawn;
     // meanwhile the screen shows the last picture drawn, of the same view.
     DrawShare,
+    // Draw the draft of such a scene, for the screen to show while the shares are drawn.
+    DrawDraft,
 };
 
 // A moving camera draws every frame and keeps nothing. Once a frame sees what the last drawn one saw, its
@@ -56,7 +58,8 @@ SceneStep sceneStepFor(const SceneKey& key, const std::optional<SceneKey>& kept,
 
 // For a scene drawn in shares: a frame that would draw the picture and keep it draws a share instead while
 // shares of the same view are under way (`building`, from the key of their first frame), or starts them when
-// the picture on screen (`shown`) is of the same view, so that it stays there until the new one is finished.
+// the picture last drawn into (`shown`) is of the same view, so that it stays on screen until the new one is
+// finished; otherwise it draws the draft into the picture, which the shares then start from.
 SceneStep sharedStepFor(SceneStep step, const SceneKey& key, const std::optional<SceneKey>& building,
                         const std::optional<SceneKey>& shown);
 
@@ -124,6 +127,8 @@ struct SceneDrawing {
     // For a scene too slow to draw in one frame, or empty: clears and starts drawing the whole scene when
     // given true, else goes on where the last share ended; true once all of it is drawn.
     std::function<bool(bool first)> share;
+    // With `share`: clears and draws the draft of the scene.
+    std::function<void()> draft;
 };
 
 // The kept picture, held by OpenGL in a framebuffer of the screen's size with as many samples a pixel as
@@ -136,11 +141,10 @@ class SceneImage {
     SceneImage& operator=(const SceneImage&) = delete;
 
     // Shows the kept picture when it is the key's scene. A moving camera draws the whole scene onto the
-    // screen, or, for a scene drawn in shares, into the picture, which is shown. Otherwise the picture is
-    // drawn into: for a view already kept with spheres repainted since, by the touch-up; for a scene drawn in
-    // shares, a share a frame, the picture on screen staying as it was until the last; else whole. The
-    // picture is kept once it is complete. When no framebuffer can be made, the whole scene is drawn onto
-    // the screen every frame from then on.
+    // screen. Otherwise the picture is drawn into and shown: for a view already kept with spheres repainted
+    // since, by the touch-up; for a scene drawn in shares, the draft, then a share a frame, the draft
+    // staying on screen until the last; else whole. The picture is kept once it is complete. When no
+    // framebuffer can be made, the whole scene is drawn onto the screen every frame from then on.
     void draw(const SceneKey& key, const SceneDrawing& drawing);
     // Runs `draw`, while touchUp draws, with OpenGL drawing nothing outside this area of the screen, in
     // pixels from the top left, grown to whole tiles of the software renderer, which come out as the full

@@ -92,7 +92,7 @@ TEST(SceneStepTest, PictureIsKeptOnceTheViewRestsAndShownUntilAnythingChanges) {
     }
 }
 
-TEST(SceneStepTest, ASceneDrawnInSharesKeepsThePictureOnScreenOfTheSameViewUntilTheSharesEnd) {
+TEST(SceneStepTest, ASceneDrawnInSharesStartsFromItsDraftInThePictureAndGoesOnWhileTheViewStays) {
     SceneKey still;
     still.screen = SCREEN;
     SceneKey repainted = still;
@@ -109,15 +109,17 @@ TEST(SceneStepTest, ASceneDrawnInSharesKeepsThePictureOnScreenOfTheSameViewUntil
         std::optional<SceneKey> shown;
         SceneStep shared;
     } cases[] = {
-        {"camera came to rest on the draft shown", SceneStep::DrawAndKeep, still, none, still,
-         SceneStep::DrawShare},
+        {"camera came to rest and its draft was drawn into the picture", SceneStep::DrawAndKeep, still, none,
+         still, SceneStep::DrawShare},
         {"shares under way", SceneStep::DrawAndKeep, still, still, still, SceneStep::DrawShare},
         {"a sphere repainted while shares are under way", SceneStep::DrawAndKeep, repainted, still, still,
          SceneStep::DrawShare},
-        {"camera came to rest with the picture of another view shown", SceneStep::DrawAndKeep, still, none,
-         moved, SceneStep::DrawAndKeep},
-        {"camera came to rest with no picture shown", SceneStep::DrawAndKeep, still, none, none,
-         SceneStep::DrawAndKeep},
+        {"camera came to rest with the picture of another view", SceneStep::DrawAndKeep, still, none, moved,
+         SceneStep::DrawDraft},
+        {"camera came to rest on a draft drawn onto the screen", SceneStep::DrawAndKeep, still, none, none,
+         SceneStep::DrawDraft},
+        {"shares of another view were under way", SceneStep::DrawAndKeep, still, moved, moved,
+         SceneStep::DrawDraft},
         {"camera moving", SceneStep::Draw, moved, still, still, SceneStep::Draw},
         {"resting", SceneStep::ShowKept, still, none, still, SceneStep::ShowKept},
         {"a repaint over the kept picture", SceneStep::TouchUp, repainted, none, still, SceneStep::TouchUp},
