@@ -37,6 +37,27 @@ class LinkLinesTest : public IrrlichtFixture {
         DrawUnitLinks(root, driver, lines);
     }
 
+    // A root with two children and a grandchild under the first; the line to the second child is thicker,
+    // so the lines come in three runs.
+    struct Family {
+        Node* root;
+        Node* a;
+        Node* a1;
+        Node* b;
+        Node* c;
+    };
+    Family familyInThreeRuns() {
+        const Family family{unitAt(1, {0.0f, 0.0f, 0.0f}), unitAt(2, {-30.0f, -40.0f, 0.0f}),
+                            unitAt(3, {-50.0f, -90.0f, 0.0f}), unitAt(4, {30.0f, -40.0f, 0.0f}),
+                            unitAt(5, {60.0f, -40.0f, 0.0f})};
+        family.root->addChild(family.a);
+        family.a->addChild(family.a1);
+        family.root->addChild(family.b);
+        family.root->addChild(family.c);
+        family.b->lineMaterial.Thickness = 3.0f;
+        return family;
+    }
+
     static void expectNoLine(const Node& unit) {
         EXPECT_EQ(unit.lineStart, DEFAULT_LINE_START) << "unit " << unit.id;
         EXPECT_EQ(unit.lineEnd, DEFAULT_LINE_END) << "unit " << unit.id;
@@ -131,17 +152,8 @@ TEST_F(LinkLinesTest, UnitUnderTwoParentsLeadsToTheLastOneThatAttachedIt) {
 }
 
 TEST_F(LinkLinesTest, BufferHoldsTwoCornersPerLineInWalkOrderWithOneRunPerMaterialChange) {
-    Node* root = unitAt(1, {0.0f, 0.0f, 0.0f});
-    Node* a = unitAt(2, {-30.0f, -40.0f, 0.0f});
-    Node* a1 = unitAt(3, {-50.0f, -90.0f, 0.0f});
-    Node* b = unitAt(4, {30.0f, -40.0f, 0.0f});
-    Node* c = unitAt(5, {60.0f, -40.0f, 0.0f});
-    root->addChild(a);
-    a->addChild(a1);
-    root->addChild(b);
-    root->addChild(c);
+    const auto [root, a, a1, b, c] = familyInThreeRuns();
     a1->lineColor = irr::video::SColor(0xff00ff00);
-    b->lineMaterial.Thickness = 3.0f;
 
     draw(root);
 
@@ -302,18 +314,9 @@ class LinkLineShareTest : public LinkLinesTest {
 };
 
 TEST_F(LinkLineShareTest, SharesDrawTheLinesInOrderWithinTheirBudgetAcrossRuns) {
-    Node* root = unitAt(1, {0.0f, 0.0f, 0.0f});
-    Node* a = unitAt(2, {-30.0f, -40.0f, 0.0f});
-    Node* a1 = unitAt(3, {-50.0f, -90.0f, 0.0f});
-    Node* b = unitAt(4, {30.0f, -40.0f, 0.0f});
-    Node* c = unitAt(5, {60.0f, -40.0f, 0.0f});
-    root->addChild(a);
-    a->addChild(a1);
-    root->addChild(b);
-    root->addChild(c);
-    b->lineMaterial.Thickness = 3.0f;
+    const Family family = familyInThreeRuns();
     smgr->getRootSceneNode()->OnAnimate(0);
-    CollectUnitLinks(root, lines);
+    CollectUnitLinks(family.root, lines);
     ASSERT_EQ(lines.Runs.size(), 3u);
     const irr::u32 total = 4;
 
