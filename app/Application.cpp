@@ -251,6 +251,7 @@ void Application::runFrame() {
         }
         DrawLinkLines(linkLines, driver);
         repaints.clear();
+        draftShown = asDraft;
         if (!asDraft) {
             sceneDraft.fullSceneDrawn();
         }
@@ -258,7 +259,8 @@ void Application::runFrame() {
     if (options.keepStillScene) {
         SceneDrawing drawing{
             [&] { drawScene(draft); }, [this, screen] { return touchUpScene(screen); }, {}, {}};
-        if (sceneDraft.slow() && UnitSphereBatchOf(sceneManager) != nullptr) {
+        // Drawn at once after a full scene, as the first frames draw it, rather than through a draft.
+        if (sceneDraft.slow() && draftShown && UnitSphereBatchOf(sceneManager) != nullptr) {
             drawing.share = [this](bool first) { return drawSceneShare(first); };
             drawing.draft = [&] { drawScene(true); };
         }

@@ -156,6 +156,8 @@ class Application {
         irr::u32 nextLine = 0;
     };
     SceneShareProgress sceneShare;
+    // Whether the scene was last drawn as a draft, which a scene drawn in shares starts from.
+    bool draftShown = false;
     // F12 was pressed; the picture is taken once the GUI is drawn.
     bool pictureRequested = false;
     // Named in the caption when a folder or a CSV file was given.
