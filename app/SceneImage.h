@@ -65,7 +65,7 @@ SceneStep sharedStepFor(SceneStep step, const SceneKey& key, const std::optional
 
 // A scene that took longer than this to draw in full, in milliseconds, is drawn as a draft while the camera
 // moves (far spheres as points, without their lines), so turning and zooming stay quick over a large
-// organisation; the full scene comes back as soon as the camera rests.
+// organisation; the full scene comes back once the camera rests.
 constexpr unsigned DRAFT_AFTER_MS = 100;
 
 // Decides frame by frame whether the scene is drawn as a draft, from how long the last two frames that drew
@@ -74,7 +74,8 @@ constexpr unsigned DRAFT_AFTER_MS = 100;
 class SceneDraft {
   public:
     explicit SceneDraft(unsigned draftAfterMs = DRAFT_AFTER_MS);
-    // Whether the last two frames that drew the full scene each took longer than allowed.
+    // Whether the last two frames that drew the full scene each took longer than allowed. A scene drawn in
+    // shares is not timed, so a scene found slow stays slow.
     bool slow() const;
     // At the start of a frame, with the time in milliseconds and the frame's key: whether it draws a draft.
     bool startFrame(unsigned nowMs, const SceneKey& key);
