@@ -82,6 +82,8 @@ constexpr size_t REPAINTS_PER_FRAME = 16384;
 // After a repaint a frame draws the grid and the lines again over a band of the screen as high as this many
 // lines spread evenly down the screen take up: the lines are most of what it costs.
 constexpr u64 LINES_FINISHED_PER_FRAME = 10000;
+// Behind the scene, whether drawn whole or in shares.
+const video::SColor SCENE_BACKGROUND(0xff00000f);
 // A scene drawn in shares draws this many triangles, points and lines a frame, after a first frame that sorts
 // the spheres and draws none.
 constexpr u32 PRIMITIVES_PER_SHARE = 60000;
@@ -241,7 +243,7 @@ void Application::runFrame() {
     repaints.add(textures.repainted);
     textures.repainted.clear();
     const auto drawScene = [this](bool asDraft) {
-        clearScreen(video::SColor(0xff00000f));
+        clearScreen(SCENE_BACKGROUND);
         if (CUnitSphereBatch* batch = UnitSphereBatchOf(sceneManager)) {
             batch->setDraft(asDraft);
         }
@@ -354,7 +356,7 @@ bool Application::touchUpScene(core::dimension2du screen) {
 bool Application::drawSceneShare(bool first) {
     CUnitSphereBatch* batch = UnitSphereBatchOf(sceneManager);
     if (first) {
-        clearScreen(video::SColor(0xff00000f));
+        clearScreen(SCENE_BACKGROUND);
         batch->setDraft(false);
         batch->setHeld(true);
         const bool gridShown = grid != nullptr && grid->isVisible();
