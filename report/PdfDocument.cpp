@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -33,8 +34,10 @@ std::string messageFor(HPDF_STATUS code, HPDF_STATUS detail, const std::string& 
     return reason.empty() ? action : action + ": " + reason;
 }
 
-static_assert(HPDF_VERSION_ID / 100 == 203,
-              "compressPageContents and save use libharu 2.3's document, page and stream records");
+static_assert(
+    HPDF_VERSION_ID / 100 == 203,
+    "compressPageContents, sharePageEntries and save use libharu 2.3's document, page, object and stream "
+    "records");
 
 // Names the filter of a content stream that holds its bytes already compressed; libharu writes this into the
 // stream's dictionary, after the entries it writes itself.
@@ -98,6 +101,111 @@ struct FileBlocks {
                    : HPDF_SetError(stream->error, HPDF_FILE_IO_ERROR, static_cast<HPDF_STATUS>(file.failure));
     }
 };
+
+// A page's entries as libharu builds them: names, numbers, arrays and dictionaries of those, and references
+// to the document's fonts, images and graphics states.
+HPDF_UINT16 classOf(const void* object) {
+    return static_cast<const HPDF_Obj_Header*>(object)->obj_class & HPDF_OCLASS_ANY;
+}
+
+HPDF_DictElement elementAt(HPDF_Dict dict, HPDF_UINT index) {
+    return static_cast<HPDF_DictElement>(HPDF_List_ItemAt(dict->list, index));
+}
+
+HPDF_DictElement elementNamed(HPDF_Dict dict, const char* key) {
+    for (HPDF_UINT i = 0; i < dict->list->count; ++i) {
+        if (std::strcmp(elementAt(dict, i)->key, key) == 0) {
+            return elementAt(dict, i);
+        }
+    }
+    return nullptr;
+}
+
+bool sameEntry(void* a, void* b) {
+    if (classOf(a) != classOf(b)) {
+        return false;
+    }
+    switch (classOf(a)) {
+    case HPDF_OCLASS_PROXY:
+        return static_cast<HPDF_Proxy>(a)->obj == static_cast<HPDF_Proxy>(b)->obj;
+    case HPDF_OCLASS_NAME:
+        return std::strcmp(static_cast<HPDF_Name>(a)->value, static_cast<HPDF_Name>(b)->value) == 0;
+    case HPDF_OCLASS_REAL:
+        return static_cast<HPDF_Real>(a)->value == static_cast<HPDF_Real>(b)->value;
+    case HPDF_OCLASS_ARRAY: {
+        HPDF_List itemsA = static_cast<HPDF_Array>(a)->list;
+        HPDF_List itemsB = static_cast<HPDF_Array>(b)->list;
+        if (itemsA->count != itemsB->count) {
+            return false;
+        }
+        for (HPDF_UINT i = 0; i < itemsA->count; ++i) {
+            if (!sameEntry(HPDF_List_ItemAt(itemsA, i), HPDF_List_ItemAt(itemsB, i))) {
+                return false;
+            }
+        }
+        return true;
+    }
+    case HPDF_OCLASS_DICT: {
+        auto* dictA = static_cast<HPDF_Dict>(a);
+        auto* dictB = static_cast<HPDF_Dict>(b);
+        if (dictA->list->count != dictB->list->count) {
+            return false;
+        }
+        for (HPDF_UINT i = 0; i < dictA->list->count; ++i) {
+            const HPDF_DictElement elementA = elementAt(dictA, i);
+            const HPDF_DictElement elementB = elementAt(dictB, i);
+            if (std::strcmp(elementA->key, elementB->key) != 0 ||
+                !sameEntry(elementA->value, elementB->value)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// A direct copy of the entry, which refers to the same objects; none for a kind it does not know, or when
+// libharu cannot make it.
+void* copyOfEntry(HPDF_MMgr mmgr, void* entry) {
+    switch (classOf(entry)) {
+    case HPDF_OCLASS_PROXY:
+        // Adding the object itself makes a new reference to it.
+        return static_cast<HPDF_Proxy>(entry)->obj;
+    case HPDF_OCLASS_NAME:
+        return HPDF_Name_New(mmgr, static_cast<HPDF_Name>(entry)->value);
+    case HPDF_OCLASS_REAL:
+        return HPDF_Real_New(mmgr, static_cast<HPDF_Real>(entry)->value);
+    case HPDF_OCLASS_ARRAY: {
+        HPDF_List items = static_cast<HPDF_Array>(entry)->list;
+        HPDF_Array copy = HPDF_Array_New(mmgr);
+        for (HPDF_UINT i = 0; copy != nullptr && i < items->count; ++i) {
+            void* item = copyOfEntry(mmgr, HPDF_List_ItemAt(items, i));
+            if (item == nullptr || HPDF_Array_Add(copy, item) != HPDF_OK) {
+                HPDF_Obj_Free(mmgr, copy);
+                copy = nullptr;
+            }
+        }
+        return copy;
+    }
+    case HPDF_OCLASS_DICT: {
+        auto* dict = static_cast<HPDF_Dict>(entry);
+        HPDF_Dict copy = HPDF_Dict_New(mmgr);
+        for (HPDF_UINT i = 0; copy != nullptr && i < dict->list->count; ++i) {
+            const HPDF_DictElement element = elementAt(dict, i);
+            void* value = copyOfEntry(mmgr, element->value);
+            if (value == nullptr || HPDF_Dict_Add(copy, element->key, value) != HPDF_OK) {
+                HPDF_Obj_Free(mmgr, copy);
+                copy = nullptr;
+            }
+        }
+        return copy;
+    }
+    default:
+        return nullptr;
+    }
+}
 
 } // namespace
 
@@ -238,7 +346,41 @@ void PdfDocument::endPage() {
                                                                                      : HPDF_OK,
           "cannot end a page with an open text object or path");
     compressPageContents();
+    sharePageEntries();
     page = nullptr;
+}
+
+void PdfDocument::sharePageEntries() {
+    // libharu gives every page resources and a media box of its own, and a long report's pages all name the
+    // same font, logo and graphics state on pages of one size. Written once and referred to by each page,
+    // they spare the save and the release of the document a dozen objects a page.
+    if (page == nullptr) {
+        return;
+    }
+    const std::string action = "cannot share a page's entries";
+    for (SharedEntry& entry : sharedEntries) {
+        HPDF_DictElement element = elementNamed(page, entry.key);
+        if (element == nullptr || classOf(element->value) == HPDF_OCLASS_PROXY) {
+            continue;
+        }
+        if (entry.object == nullptr) {
+            void* copy = copyOfEntry(doc->mmgr, element->value);
+            if (copy == nullptr) {
+                continue;
+            }
+            check(HPDF_Xref_Add(doc->xref, copy), action);
+            entry.object = copy;
+        }
+        if (sameEntry(element->value, entry.object)) {
+            check(HPDF_Dict_Add(page, entry.key, entry.object), action);
+        }
+    }
+    // They lay in the resources just freed, if they were; the page is finished and names no font or image
+    // again.
+    auto* attributes = static_cast<HPDF_PageAttr>(page->attr);
+    attributes->fonts = nullptr;
+    attributes->xobjects = nullptr;
+    attributes->ext_gstates = nullptr;
 }
 
 void PdfDocument::compressPageContents() {

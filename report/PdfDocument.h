@@ -96,6 +96,7 @@ class PdfDocument {
     struct PageDeflater;
 
     void compressPageContents();
+    void sharePageEntries();
     void check(HPDF_STATUS status, const std::string& action);
     void checkRead(HPDF_STATUS status, HPDF_UINT read, HPDF_UINT wanted, const std::string& action);
     template <typename Handle> Handle checkHandle(Handle handle, const std::string& action);
@@ -114,4 +115,10 @@ class PdfDocument {
     std::unique_ptr<PageDeflater> deflater;
     // One graphics state per alpha value, shared by all pages.
     std::vector<std::pair<float, HPDF_ExtGState>> fillAlphaStates;
+    // Page entries written once, as the first finished page had them, for every page that has the same.
+    struct SharedEntry {
+        const char* key;
+        void* object = nullptr;
+    };
+    SharedEntry sharedEntries[2] = {{"Resources"}, {"MediaBox"}};
 };

@@ -163,6 +163,85 @@ TEST(PdfDocumentTest, EveryCrossReferenceEntryPointsAtItsObject) {
     EXPECT_EQ(bytes.substr(bytes.size() - 6), "%%EOF\n") << "the last block is written too";
 }
 
+// How each value of a page entry is written: references to the object of the first page that had it, and
+// the values written in place, in the order they come in the file.
+struct EntryValues {
+    std::vector<std::string> references;
+    size_t inPlace = 0;
+};
+
+EntryValues entryValues(const std::string& bytes, const std::string& key) {
+    EntryValues values;
+    const std::string entry = "/" + key + " ";
+    for (size_t at = bytes.find(entry); at != std::string::npos; at = bytes.find(entry, at + 1)) {
+        const size_t value = at + entry.size();
+        if (bytes[value] == '<' || bytes[value] == '[') {
+            ++values.inPlace;
+        } else {
+            values.references.push_back(bytes.substr(value, bytes.find('R', value) - value));
+        }
+    }
+    return values;
+}
+
+// Pages with the same font, image, graphics state and size refer to one resources object and one media box;
+// a page with others keeps its own. Each page must still show what it drew, at its size.
+TEST(PdfDocumentTest, PagesWithTheSameResourcesAndSizeShareThem) {
+    struct PageCase {
+        bool withImage;
+        float width;
+        float height;
+    };
+    const std::vector<PageCase> cases = {
+        {true, 600.0f, 800.0f}, {true, 600.0f, 800.0f}, {false, 400.0f, 500.0f}, {true, 600.0f, 800.0f}};
+    TemporaryFolder folder;
+    const std::filesystem::path pdf = folder.path / "out.pdf";
+    PdfDocument document;
+    PdfFont font = document.loadTrueTypeFont(FONT_FILE, 10.0f);
+    PdfImage image = document.loadImage(RgbImage{4, 4, std::vector<uint8_t>(48, 0x40), {}});
+    for (size_t page = 0; page < cases.size(); ++page) {
+        document.startPage(cases[page].width, cases[page].height);
+        if (cases[page].withImage) {
+            document.setFillAlpha(0.5f);
+            document.drawImage(image, 20.0f, 20.0f);
+        }
+        document.setTextFont(font);
+        document.textStart(10.0f, cases[page].height - 10.0f);
+        document.showText("Page " + std::to_string(page + 1));
+        document.textEnd();
+        document.endPage();
+    }
+    const int file = open(pdf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    document.save(file, "out.pdf");
+    close(file);
+
+    const std::string bytes = fileBytes(pdf);
+    for (const std::string key : {"Resources", "MediaBox"}) {
+        const EntryValues values = entryValues(bytes, key);
+        ASSERT_EQ(values.references.size(), 3u) << key;
+        EXPECT_EQ(values.references[0], values.references[1]) << key;
+        EXPECT_EQ(values.references[0], values.references[2]) << key;
+        EXPECT_EQ(values.inPlace, 1u) << key << " of the page unlike the others";
+    }
+
+    const std::vector<WordPage> pages = pdfWords(pdf);
+    const std::vector<PageSize> sizes = pdfPageSizes(pdf);
+    const std::string images = commandOutput("pdfimages -list " + quoted(pdf));
+    ASSERT_EQ(pages.size(), cases.size());
+    ASSERT_EQ(sizes.size(), cases.size());
+    for (size_t page = 0; page < cases.size(); ++page) {
+        ASSERT_EQ(pages[page].words.size(), 2u) << "page " << page + 1;
+        EXPECT_EQ(pages[page].words[1].text, std::to_string(page + 1));
+        EXPECT_NEAR(sizes[page].width, cases[page].width, 0.01) << "page " << page + 1;
+        EXPECT_NEAR(sizes[page].height, cases[page].height, 0.01) << "page " << page + 1;
+        // pdfimages lists each image with its page number first, right-aligned in four columns.
+        const std::string imageRow = "\n   " + std::to_string(page + 1) + " ";
+        EXPECT_EQ(images.find(imageRow) != std::string::npos, cases[page].withImage) << "page " << page + 1;
+    }
+    EXPECT_EQ(pdfFonts(pdf).size(), 1u);
+}
+
 TEST(PdfDocumentTest, MissingFontFileFails) {
     PdfDocument document;
     const PdfError missing = thrownBy([&] { document.loadTrueTypeFont("/nonexistent/font.ttf", 20.0f); });
