@@ -205,10 +205,6 @@ std::vector<NamedSphere> namedSpheres(const UnitTree& tree) {
 
 std::vector<LabelCandidate> labelCandidates(const std::vector<NamedSphere>& spheres,
                                             const Selection& selection, const LabelView& view) {
-    std::unordered_set<const scene::ISceneNode*> selectedSpheres;
-    for (const Node* unit : selection) {
-        selectedSpheres.insert(unit->sceneNode);
-    }
     // A unit reached through two parents shares one sphere; it is named once.
     std::unordered_set<const scene::ISceneNode*> shown;
     std::vector<LabelCandidate> candidates;
@@ -232,7 +228,7 @@ std::vector<LabelCandidate> labelCandidates(const std::vector<NamedSphere>& sphe
         candidate.x = halfWidth + halfWidth * (clip[0] / depth);
         candidate.y = halfHeight - halfHeight * (clip[1] / depth);
         candidate.distance = sphere.centre.getDistanceFrom(view.eye);
-        candidate.selected = selectedSpheres.count(sphere.unit->sceneNode) != 0;
+        candidate.selected = SelectionContains(selection, sphere.unit->sceneNode);
         candidates.push_back(candidate);
     }
     return candidates;
