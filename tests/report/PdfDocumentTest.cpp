@@ -25,6 +25,14 @@ template <typename Action> PdfError thrownBy(Action action) {
     return PdfError(HPDF_OK, HPDF_OK, "");
 }
 
+// Saves the document into a new file at the path, as the report does.
+void saveInto(PdfDocument& document, const std::filesystem::path& pdf) {
+    const int file = open(pdf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    document.save(file, pdf.filename().string());
+    close(file);
+}
+
 TEST(PdfDocumentTest, WriteErrorsCarryTheLibraryCodesAndTheSystemReason) {
     TemporaryFolder folder;
     const std::filesystem::path pdf = folder.path / "out.pdf";
@@ -100,10 +108,7 @@ TEST(PdfDocumentTest, PageContentsAreStoredCompressedAndReadBack) {
         }
         document.endPage();
     }
-    const int file = open(pdf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(file, 0);
-    document.save(file, "out.pdf");
-    close(file);
+    ASSERT_NO_FATAL_FAILURE(saveInto(document, pdf));
 
     const std::vector<WordPage> pages = pdfWords(pdf);
     ASSERT_EQ(pages.size(), lineCounts.size());
@@ -134,10 +139,7 @@ TEST(PdfDocumentTest, EveryCrossReferenceEntryPointsAtItsObject) {
         document.addOutlineEntry("Page " + std::to_string(page + 1));
         document.endPage();
     }
-    const int file = open(pdf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(file, 0);
-    document.save(file, "out.pdf");
-    close(file);
+    ASSERT_NO_FATAL_FAILURE(saveInto(document, pdf));
 
     const std::string bytes = fileBytes(pdf);
     ASSERT_GT(bytes.size(), 4u * 65536u) << "the file spans several blocks";
@@ -211,10 +213,7 @@ TEST(PdfDocumentTest, PagesWithTheSameResourcesAndSizeShareThem) {
         document.textEnd();
         document.endPage();
     }
-    const int file = open(pdf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(file, 0);
-    document.save(file, "out.pdf");
-    close(file);
+    ASSERT_NO_FATAL_FAILURE(saveInto(document, pdf));
 
     const std::string bytes = fileBytes(pdf);
     for (const std::string key : {"Resources", "MediaBox"}) {
