@@ -191,10 +191,13 @@ std::string_view wordAround(std::string_view line, std::size_t position) {
     return line.substr(start, end - start);
 }
 
-// Parses one nodesD.txt line; on failure returns false and says why in problem.
-bool parseDetails(const std::string& line, UnitDetails& details, std::string& problem) {
-    std::istringstream fields(line);
-    fields.imbue(std::locale::classic());
+// Parses one nodesD.txt line through `fields`, a stream in the classic locale that the caller keeps from
+// line to line (making and imbuing one for each line was about a tenth of the reading); on failure returns
+// false and says why in problem.
+bool parseDetails(const std::string& line, std::istringstream& fields, UnitDetails& details,
+                  std::string& problem) {
+    fields.clear();
+    fields.str(line);
     for (int field = 0; field < FIELD_COUNT; ++field) {
         fields >> std::ws;
         if (fields.peek() == std::char_traits<char>::eof()) {
@@ -315,12 +318,14 @@ void UnitTree::loadDetails(const std::string& fileName, LoadMessages* messages) 
     }
     UnitRecords records;
     std::string line;
+    std::istringstream fields;
+    fields.imbue(std::locale::classic());
     int lineNumber = 0;
     while (readLine(file, line)) {
         ++lineNumber;
         UnitDetails details;
         std::string problem;
-        if (!parseDetails(line, details, problem)) {
+        if (!parseDetails(line, fields, details, problem)) {
             if (!(isBlank(line) && restIsBlank(file))) {
                 report(messages, fileName + ", line " + std::to_string(lineNumber) + ": " + problem +
                                      "; reading stopped, lines " + std::to_string(lineNumber) +
