@@ -15,6 +15,24 @@ namespace {
 
 const dimension2du SCREEN(1080, 603);
 
+// A resting view after `repaints` repaints, the same view after one more, and the view moved.
+struct ViewKeys {
+    SceneKey still;
+    SceneKey repainted;
+    SceneKey moved;
+};
+
+ViewKeys viewKeys(unsigned long repaints) {
+    ViewKeys keys;
+    keys.still.screen = SCREEN;
+    keys.still.repaints = repaints;
+    keys.repainted = keys.still;
+    keys.repainted.repaints = repaints + 1;
+    keys.moved = keys.still;
+    keys.moved.cameraPosition = vector3df(0, 0, 1);
+    return keys;
+}
+
 class SceneKeyTest : public IrrlichtFixture {
   protected:
     irr::video::E_DRIVER_TYPE driverType() const override { return irr::video::EDT_NULL; }
@@ -61,13 +79,7 @@ TEST_F(SceneKeyTest, EveryChangeOfCameraOrScreenIsAnotherViewAndARepaintIsNot) {
 }
 
 TEST(SceneStepTest, PictureIsKeptOnceTheViewRestsAndShownUntilAnythingChanges) {
-    SceneKey still;
-    still.screen = SCREEN;
-    still.repaints = 3;
-    SceneKey repainted = still;
-    repainted.repaints = 4;
-    SceneKey moved = still;
-    moved.cameraPosition = vector3df(0, 0, 1);
+    const auto [still, repainted, moved] = viewKeys(3);
     const std::nullopt_t none = std::nullopt;
 
     const struct {
@@ -93,12 +105,7 @@ TEST(SceneStepTest, PictureIsKeptOnceTheViewRestsAndShownUntilAnythingChanges) {
 }
 
 TEST(SceneStepTest, ASceneDrawnInSharesStartsFromItsDraftInThePictureAndGoesOnWhileTheViewStays) {
-    SceneKey still;
-    still.screen = SCREEN;
-    SceneKey repainted = still;
-    repainted.repaints = 1;
-    SceneKey moved = still;
-    moved.cameraPosition = vector3df(0, 0, 1);
+    const auto [still, repainted, moved] = viewKeys(0);
     const std::nullopt_t none = std::nullopt;
 
     const struct {
