@@ -14,6 +14,7 @@
 #include "report/Report.h"
 #include "scene/ColourTextures.h"
 #include "scene/Layout.h"
+#include "scene/LinkLines.h"
 #include "scene/OrbitCamera.h"
 #include "scene/Picking.h"
 #include "scene/SpherePainting.h"
@@ -47,6 +48,17 @@ template <typename Step> double millis(Step&& step) {
     const auto start = std::chrono::steady_clock::now();
     step();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of several runs of a step that each frame repeats.
+template <typename Step> double medianMillis(Step&& step) {
+    constexpr int RUNS = 9;
+    std::vector<double> times;
+    for (int run = 0; run < RUNS; ++run) {
+        times.push_back(millis(step));
+    }
+    std::nth_element(times.begin(), times.begin() + RUNS / 2, times.end());
+    return times[RUNS / 2];
 }
 
 // Four levels: the root, then every unit the parent of `fanOut` units, filled level by level in file order.
@@ -137,8 +149,18 @@ class ScaleBench {
         step("first scene update (no drawing)", millis([&] { smgr->drawAll(); }));
         results.push_back({"start-up in all", total, startGoal});
         // What every frame that draws the scene spends on it before the renderer draws: the walk of the
-        // scene and the batch's pass over its spheres.
-        results.push_back({"scene update, a later frame", millis([&] { smgr->drawAll(); }), 0.0});
+        // scene and the batch's pass over its spheres, for a camera at rest and one turning, and the link
+        // lines gathered after it.
+        results.push_back({"scene update, a later frame", medianMillis([&] { smgr->drawAll(); }), 0.0});
+        results.push_back({"scene update, camera turning", medianMillis([&] {
+                               turnBy(orbit, 2, 0);
+                               placeCamera(orbit, rig.camera, 0, 0);
+                               smgr->drawAll();
+                           }),
+                           0.0});
+        LinkLineBuffer lines;
+        results.push_back(
+            {"link lines gathered", medianMillis([&] { CollectUnitLinks(tree.root, lines); }), 0.0});
     }
 
     SceneMouse sceneMouse() {
