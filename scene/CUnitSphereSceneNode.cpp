@@ -345,6 +345,14 @@ void CUnitSphereSceneNode::OnAnimate(u32 timeMs) {
     }
 }
 
+void CUnitSphereSceneNode::updateAbsolutePosition() {
+    const core::matrix4 before = AbsoluteTransformation;
+    ISceneNode::updateAbsolutePosition();
+    if (AbsoluteTransformation != before) {
+        ++Placements;
+    }
+}
+
 void CUnitSphereSceneNode::OnRegisterSceneNode() {
     if (IsVisible && !Batch->queued(this) && !SceneManager->isCulled(this)) {
         Batch->enqueue(this);
@@ -360,6 +368,7 @@ const core::aabbox3df& CUnitSphereSceneNode::getBoundingBox() const {
 }
 
 video::SMaterial& CUnitSphereSceneNode::getMaterial(u32) {
+    ++MaterialAccesses;
     return Material;
 }
 
@@ -531,8 +540,14 @@ void CUnitSphereBatch::addMember(CUnitSphereSceneNode* sphere, const SView& view
     if (!look.InView) {
         return;
     }
-    if (group == nullptr || group->Material != sphere->Material) {
-        group = &groupFor(sphere->Material);
+    const bool grouped = sphere->GroupSerial != 0 && sphere->GroupedAccesses == sphere->MaterialAccesses;
+    if (!grouped || group == nullptr || group->Serial != sphere->GroupSerial) {
+        group = grouped ? groupWithSerial(sphere->GroupSerial) : nullptr;
+        if (group == nullptr) {
+            group = &groupFor(sphere->Material);
+            sphere->GroupSerial = group->Serial;
+            sphere->GroupedAccesses = sphere->MaterialAccesses;
+        }
     }
     group->Members.push_back({sphere, look.Mesh, look.Transformation});
 }
@@ -648,11 +663,10 @@ void CUnitSphereBatch::tintWithTexture() {
 }
 
 const CUnitSphereSceneNode::SLook& CUnitSphereBatch::lookOf(CUnitSphereSceneNode* sphere, const SView& view) {
-    const core::matrix4& world = sphere->getAbsoluteTransformation();
-    if (sphere->LookView != ViewCount || sphere->LookWorld != world) {
+    if (sphere->LookView != ViewCount || sphere->LookPlacement != sphere->Placements) {
         sphere->Look = lookFor(sphere, view);
         sphere->LookView = ViewCount;
-        sphere->LookWorld = world;
+        sphere->LookPlacement = sphere->Placements;
     }
     return sphere->Look;
 }
@@ -745,10 +759,20 @@ CUnitSphereBatch::SGroup& CUnitSphereBatch::groupFor(const video::SMaterial& mat
     Groups.emplace_back();
     SGroup& group = Groups.back();
     group.Material = material;
+    group.Serial = ++GroupSerials;
     if (Driver->getDriverType() == video::EDT_OPENGL && TextureOnlyTints(material)) {
         group.TextureColour = colourOf(material.getTexture(0));
     }
     return group;
+}
+
+CUnitSphereBatch::SGroup* CUnitSphereBatch::groupWithSerial(u32 serial) {
+    for (SGroup& group : Groups) {
+        if (group.Serial == serial) {
+            return &group;
+        }
+    }
+    return nullptr;
 }
 
 std::optional<video::SColor> CUnitSphereBatch::colourOf(video::ITexture* texture) {

@@ -162,9 +162,11 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
     ~CUnitSphereSceneNode() override;
 
     void OnAnimate(irr::u32 timeMs) override;
+    void updateAbsolutePosition() override;
     void OnRegisterSceneNode() override;
     void render() override;
     const irr::core::aabbox3df& getBoundingBox() const override;
+    // Counts as a change of the material, which the caller may make through the reference.
     irr::video::SMaterial& getMaterial(irr::u32 num) override;
     irr::u32 getMaterialCount() const override;
     irr::scene::ESCENE_NODE_TYPE getType() const override;
@@ -172,7 +174,6 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
                                   irr::scene::ISceneManager* newManager = nullptr) override;
 
     CUnitSphereBatch* Batch;
-    irr::video::SMaterial Material;
     // The batch's count of the frame the sphere waits in its queue for.
     irr::u32 QueuedFrame = 0;
 
@@ -187,11 +188,21 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
         float EyeDistanceSQ = 0.0f;
     };
     SLook Look;
-    // The batch's count of the view the look was made in, and the sphere's world transformation then.
+    // Changes of the world transformation so far; the batch's count of the view the look was made in, and
+    // the changes then. Counted rather than kept, the world transformation is not read again every frame.
+    irr::u32 Placements = 0;
     irr::u32 LookView = 0;
-    irr::core::matrix4 LookWorld;
+    irr::u32 LookPlacement = 0;
 
   private:
+    friend class CUnitSphereBatch;
+
+    irr::video::SMaterial Material;
+    // Calls of getMaterial so far, and the count when the sphere last joined the batch's group with the
+    // serial number: while no call came since, the material is still that group's, without comparing the two.
+    irr::u32 MaterialAccesses = 0;
+    irr::u32 GroupedAccesses = 0;
+    irr::u32 GroupSerial = 0;
     // The relative placement the absolute transformation was last worked out from, when the parent's was
     // the identity and the sphere had no animators and no children; none otherwise.
     struct SPlacement {
@@ -250,6 +261,8 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     };
     struct SGroup {
         irr::video::SMaterial Material;
+        // Unique among the groups the batch ever made; never 0.
+        irr::u32 Serial = 0;
         // When the texture only tints and is of one colour, that colour: OpenGL multiplies the lit colour
         // by it as a constant instead of sampling the texture at every pixel, which a software renderer
         // does for a fraction of the cost.
@@ -298,6 +311,7 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     CUnitSphereSceneNode::SLook lookFor(const CUnitSphereSceneNode* sphere, const SView& view) const;
     const CUnitSphereSceneNode::SLook& lookOf(CUnitSphereSceneNode* sphere, const SView& view);
     SGroup& groupFor(const irr::video::SMaterial& material);
+    SGroup* groupWithSerial(irr::u32 serial);
     std::optional<irr::video::SColor> colourOf(irr::video::ITexture* texture);
     void tintWithConstant(irr::video::SColor colour);
     void tintWithTexture();
@@ -324,6 +338,7 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     std::map<irr::video::ITexture*, std::optional<irr::video::SColor>> TextureColours;
     std::vector<CUnitSphereSceneNode*> Queue;
     std::vector<SGroup> Groups;
+    irr::u32 GroupSerials = 0;
     // The last frame's view, its count, and its queue with the order the queue is drawn in. The nearest
     // meshes are merged first so that the depth test turns away the pixels they hide before those are
     // shaded; a frame that sees the same spheres from the same place reuses the order and every look.

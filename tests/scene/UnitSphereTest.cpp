@@ -574,10 +574,15 @@ TEST_F(UnitSphereCountTest, AStillViewReusesEachSpheresLookUntilTheSphereOrTheCa
     EXPECT_EQ(near->LookView, view);
     EXPECT_EQ(other->LookView, view);
 
+    const u32 nearPlacements = near->Placements;
+    const u32 otherPlacements = other->Placements;
     other->setPosition(other->getPosition() + core::vector3df(0.0f, 20.0f, 0.0f));
     EXPECT_EQ(trianglesDrawn(), triangles);
-    EXPECT_EQ(near->LookWorld, near->getAbsoluteTransformation());
-    EXPECT_EQ(other->LookWorld, other->getAbsoluteTransformation()) << "the moved sphere is looked at anew";
+    EXPECT_EQ(near->Placements, nearPlacements);
+    EXPECT_EQ(near->Look.Transformation, turned);
+    EXPECT_GT(other->Placements, otherPlacements);
+    EXPECT_EQ(other->LookPlacement, other->Placements) << "the moved sphere is looked at anew";
+    EXPECT_EQ(other->Look.Transformation.getTranslation(), other->getAbsolutePosition());
 
     camera->setPosition(core::vector3df(40.0f, 0.0f, 0.0f));
     trianglesDrawn();
