@@ -319,12 +319,6 @@ CUnitSphereSceneNode::~CUnitSphereSceneNode() {
     Batch->drop();
 }
 
-bool CUnitSphereSceneNode::SPlacement::operator==(const SPlacement& other) const {
-    // Irrlicht's == allows a tolerance; the smallest move must still count.
-    return Translation.equals(other.Translation, 0.0f) && Rotation.equals(other.Rotation, 0.0f) &&
-           Scale.equals(other.Scale, 0.0f);
-}
-
 // Units stand still once laid out; working out every sphere's unchanged transformation again, rotation and
 // all, cost each frame of a moving camera a few milliseconds at a hundred thousand units.
 void CUnitSphereSceneNode::OnAnimate(u32 timeMs) {
@@ -333,16 +327,26 @@ void CUnitSphereSceneNode::OnAnimate(u32 timeMs) {
     }
     const bool standsAlone = Animators.empty() && Children.empty() && Parent != nullptr &&
                              Parent->getAbsoluteTransformation() == core::IdentityMatrix;
-    const SPlacement placement{RelativeTranslation, RelativeRotation, RelativeScale};
-    if (standsAlone && PlacedFrom == placement) {
+    if (standsAlone && Placed) {
         return;
     }
     ISceneNode::OnAnimate(timeMs);
-    if (standsAlone) {
-        PlacedFrom = placement;
-    } else {
-        PlacedFrom.reset();
-    }
+    Placed = standsAlone;
+}
+
+void CUnitSphereSceneNode::setPosition(const core::vector3df& position) {
+    ISceneNode::setPosition(position);
+    Placed = false;
+}
+
+void CUnitSphereSceneNode::setRotation(const core::vector3df& rotation) {
+    ISceneNode::setRotation(rotation);
+    Placed = false;
+}
+
+void CUnitSphereSceneNode::setScale(const core::vector3df& scale) {
+    ISceneNode::setScale(scale);
+    Placed = false;
 }
 
 void CUnitSphereSceneNode::updateAbsolutePosition() {

@@ -163,6 +163,9 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
 
     void OnAnimate(irr::u32 timeMs) override;
     void updateAbsolutePosition() override;
+    void setPosition(const irr::core::vector3df& position) override;
+    void setRotation(const irr::core::vector3df& rotation) override;
+    void setScale(const irr::core::vector3df& scale) override;
     void OnRegisterSceneNode() override;
     void render() override;
     const irr::core::aabbox3df& getBoundingBox() const override;
@@ -203,15 +206,9 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
     irr::u32 MaterialAccesses = 0;
     irr::u32 GroupedAccesses = 0;
     irr::u32 GroupSerial = 0;
-    // The relative placement the absolute transformation was last worked out from, when the parent's was
-    // the identity and the sphere had no animators and no children; none otherwise.
-    struct SPlacement {
-        irr::core::vector3df Translation;
-        irr::core::vector3df Rotation;
-        irr::core::vector3df Scale;
-        bool operator==(const SPlacement& other) const;
-    };
-    std::optional<SPlacement> PlacedFrom;
+    // Whether the absolute transformation was last worked out, with the parent's the identity and without
+    // animators or children, from the relative placement as it still stands: the setters clear it.
+    bool Placed = false;
 };
 
 // Draws the queued unit spheres of a frame. Each sphere in view gets the mesh its size on screen and its
