@@ -2,15 +2,15 @@
 """Frame rate, start-up time and peak memory of the real viewer on a display.
 
 The viewer flushes one camera line per frame to standard output; the gaps between the moments those lines
-arrive through the pipe are the frame times. Each organisation folder is run several times in one session:
-a warm-up, a stretch at the start view with the pointer outside the window, a stretch of CTRL + right-drag
-orbiting driven by one xdotool process, then a stretch in a close-up inside the organisation, 58 wheel
-notches in from the start view (about 260 from the root), so the close-up is compared with the start view
-of the same run. Folders with more than 1000 units are opened with --max-units. The first organisation is
-also seen in a close-up looking down into the units from 200 away, where about a hundred unit names are
-drawn: once with the names and once after "L" has hidden them. The first frame is the first camera line,
-which the viewer writes once that frame's scene is drawn. Peak memory is the viewer's VmHWM just before it
-is asked to close.
+arrive through the pipe are the frame times. Each organisation folder is run several times in one session: a
+warm-up, a stretch at the start view with the pointer outside the window, a stretch of CTRL + right-drag
+orbiting driven by one xdotool process, then a stretch in a close-up inside the organisation, 58 wheel notches
+in from the start view (about 260 from the root), so the close-up is compared with the start view of the same
+run, in frame time and in the processor time the viewer's threads spend a frame. Folders with more than 1000
+units are opened with --max-units. The first organisation is also seen in a close-up looking down into the
+units from 200 away, where about a hundred unit names are drawn: once with the names and once after "L" has
+hidden them. The first frame is the first camera line, which the viewer writes once that frame's scene is
+drawn. Peak memory is the viewer's VmHWM just before it is asked to close.
 
 All of the above is measured with VARNOK_DRAW_EVERY_FRAME set, so every frame draws the whole scene: they are
 the rates of drawing, except that the orbiting stretch of an organisation whose whole scene takes over 100 ms
@@ -88,10 +88,22 @@ class Viewer:
 
     def settled_frames(self):
         """Frame times over STRETCH seconds, after WARM_UP seconds for the view to settle."""
+        return self.settled_frames_and_cpu()[0]
+
+    def settled_frames_and_cpu(self):
+        """The settled frame times, and the processor time the viewer's threads spent per frame meanwhile,
+        in milliseconds: on a machine whose speed drifts, a steadier measure of the work of a frame."""
         time.sleep(WARM_UP)
-        start = time.monotonic()
+        start, cpu_start = time.monotonic(), self.cpu_seconds()
         time.sleep(STRETCH)
-        return self.frames_between(start, time.monotonic())
+        frames = self.frames_between(start, time.monotonic())
+        return frames, 1000.0 * (self.cpu_seconds() - cpu_start) / max(len(frames), 1)
+
+    def cpu_seconds(self):
+        with open(f"/proc/{self.process.pid}/stat") as stat:
+            # The fields after the command name, which may hold spaces, in parentheses.
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def frames_between(self, start, end):
         with self.lock:
@@ -189,7 +201,7 @@ def viewer_session(binary, close_window, folder, draw_every_frame=True):
 
 def measure(binary, close_window, folder):
     with viewer_session(binary, close_window, folder) as (viewer, window):
-        still = viewer.settled_frames()
+        still, still_cpu = viewer.settled_frames_and_cpu()
 
         # The first half second of the sweep is left out: the drag is still being taken up.
         start = time.monotonic() + 0.5
@@ -204,10 +216,11 @@ def measure(binary, close_window, folder):
         subprocess.run(["xdotool", "mousemove", "--window", window, *map(str, INSIDE_POINTER),
                         "click", "--repeat", str(INSIDE_NOTCHES), "--delay", "10", "4",
                         "mousemove", "--window", window, *map(str, RESTING_POINTER)], check=True)
-        inside = viewer.settled_frames()
+        inside, inside_cpu = viewer.settled_frames_and_cpu()
         peak = viewer.peak_memory_kib()
     return {"still": fps(still), "orbit": fps(orbiting), "inside": fps(inside), "first": viewer.first_frame(),
-            "peak": peak / 1024.0, "renderer": viewer.renderer()}
+            "peak": peak / 1024.0, "renderer": viewer.renderer(), "still cpu": still_cpu,
+            "inside cpu": inside_cpu}
 
 
 def longest_frame_after(viewer, action):
@@ -288,8 +301,9 @@ def main():
             result = measure(args.varnok, args.close_window, folder)
             result.update(measure_at_rest(args.varnok, args.close_window, folder))
             results[folder].append(result)
-            print(f"run {run + 1} {label}: start view {result['still']:6.1f} fps, orbiting "
-                  f"{result['orbit']:6.1f} fps, close-up {result['inside']:6.1f} fps, at rest "
+            print(f"run {run + 1} {label}: start view {result['still']:6.1f} fps "
+                  f"({result['still cpu']:.1f} ms of processor a frame), orbiting {result['orbit']:6.1f} fps, "
+                  f"close-up {result['inside']:6.1f} fps ({result['inside cpu']:.1f} ms), at rest "
                   f"{result['rest']:6.1f} fps, first frame "
                   f"{result['first']:5.2f} s, peak {result['peak']:6.1f} MiB, hover {result['hover']:4.0f} ms, "
                   f"coming to rest {result['coming to rest']:4.0f} ms, rectangle {result['rectangle']:4.0f} ms",
@@ -306,13 +320,17 @@ def main():
         return statistics.median(r[key] for r in results[folder])
 
     print(f"Varnok at 1080 x 603, {results[folders[1]][0]['renderer']}; medians of {args.runs} runs")
-    print(f"{'':22}{'start view':>12}{'orbiting':>12}{'close-up':>12}{'close/start':>13}{'at rest':>12}"
-          f"{'first frame':>13}{'peak memory':>14}{'hover':>9}{'coming to rest':>16}{'rectangle':>11}")
+    print(f"{'':22}{'start view':>12}{'orbiting':>12}{'close-up':>12}{'close/start':>13}{'processor':>11}"
+          f"{'at rest':>12}{'first frame':>13}{'peak memory':>14}{'hover':>9}{'coming to rest':>16}"
+          f"{'rectangle':>11}")
     for folder, label in zip(folders, labels):
         still, inside = median(folder, "still"), median(folder, "inside")
-        # Frame time of the close-up over that of the start view, each run on its own, then the median.
+        # Frame time of the close-up over that of the start view, each run on its own, then the median; and
+        # the same for the processor time a frame.
         ratio = statistics.median(r["still"] / max(r["inside"], 1e-9) for r in results[folder])
+        cpu_ratio = statistics.median(r["inside cpu"] / max(r["still cpu"], 1e-9) for r in results[folder])
         print(f"{label:22}{still:8.1f} fps{median(folder, 'orbit'):8.1f} fps{inside:8.1f} fps{ratio:11.2f} x"
+              f"{cpu_ratio:9.2f} x"
               f"{median(folder, 'rest'):8.1f} fps{median(folder, 'first'):11.2f} s{median(folder, 'peak'):10.1f} MiB"
               f"{median(folder, 'hover'):6.0f} ms{median(folder, 'coming to rest'):13.0f} ms"
               f"{median(folder, 'rectangle'):8.0f} ms")
