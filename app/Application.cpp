@@ -421,7 +421,7 @@ RequestTargets Application::requestTargets() {
 
 void Application::drawUnitNames(const PointerInput& input) {
     if (!input.wantCaptureMouse && pointer.hovering) {
-        DrawHoverCard(organisation->tree.findBySceneNode(pointer.hoverSphere));
+        DrawHoverCard(pointer.hoverUnit);
     }
     if (!unitNames.labelsShown) {
         return;

@@ -93,6 +93,9 @@ void UpdateHover(SceneMouse& scene, const PointerInput& input) {
                         pointedState(selection, pointer.hoverSphere, false));
         }
         paintSphere(hovered, *scene.textures, pointedState(selection, hovered, true));
+        if (hovered != pointer.hoverSphere) {
+            pointer.hoverUnit = scene.tree->findBySceneNode(hovered);
+        }
         pointer.hoverSphere = hovered;
         pointer.hovering = true;
     } else if (pointer.hovering && pointer.hoverSphere != nullptr) {

@@ -50,6 +50,9 @@ struct PointerInput {
 struct PointerState {
     // The sphere hovered most recently; kept after the cursor leaves it.
     irr::scene::ISceneNode* hoverSphere = nullptr;
+    // The unit of hoverSphere, looked up once as the pointer comes onto the sphere rather than every frame
+    // its card is drawn: the look-up reads the whole unit table.
+    Node* hoverUnit = nullptr;
     // A hover colour is applied to hoverSphere.
     bool hovering = false;
     irr::core::recti DragRectangle{0, 0, 0, 0};

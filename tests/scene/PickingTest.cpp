@@ -159,11 +159,13 @@ TEST_F(PickingTest, HoverLightsTheSphereUnderTheCursorAndRestoresItWhenLeft) {
     UpdateHover(scene, pointerAt(screenOf(left)));
     EXPECT_EQ(textureOf(left), textures.HoverTexture);
     EXPECT_EQ(pointer.hoverSphere, left.sceneNode);
+    EXPECT_EQ(pointer.hoverUnit, &left);
     EXPECT_TRUE(pointer.hovering);
 
     UpdateHover(scene, pointerAt(screenOf(right)));
     EXPECT_EQ(textureOf(left), textures.PlainTexture);
     EXPECT_EQ(textureOf(right), textures.HoverSelectedTexture);
+    EXPECT_EQ(pointer.hoverUnit, &right);
 
     UpdateHover(scene, pointerAt(EMPTY_SPACE));
     EXPECT_EQ(textureOf(right), textures.SelectedTexture);
