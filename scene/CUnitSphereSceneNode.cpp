@@ -203,6 +203,18 @@ std::vector<float> SphereLatitudes(u32 segments, u32 capRings, ESphereRim rim) {
     return latitudes;
 }
 
+u32 RingCorners(u32 segments, float latitude) {
+    const double blowUp = straddleScale(segments);
+    // How far, as a share of the radius, the outline's flats sink below the round outline.
+    const double outlineSink = blowUp - 1.0;
+    const double ringRadius = std::sin(latitude);
+    u32 corners = 3;
+    while (corners < segments && ringRadius * (1.0 - blowUp * std::cos(PI / corners)) > outlineSink) {
+        ++corners;
+    }
+    return corners;
+}
+
 scene::IMesh* CreateFacingSphereMesh(float radius, u32 segments, const std::vector<float>& latitudes) {
     const bool closed = latitudes.back() >= static_cast<float>(PI) - 1e-6f;
     auto* buffer = new scene::SMeshBuffer();
@@ -214,35 +226,54 @@ scene::IMesh* CreateFacingSphereMesh(float radius, u32 segments, const std::vect
             normal * radius, normal, video::SColor(0xFFFFFFFF),
             core::vector2df(static_cast<f32>(azimuth / (2.0 * PI)), static_cast<f32>(latitude / PI))));
     };
-    // A corner at the pole, `segments` corners on every further ring, and one at the far pole if it is
-    // reached.
+    // A corner at the pole, the ring corners of every further ring from azimuth 0 on, and one at the far
+    // pole if it is reached.
     const auto rings = static_cast<u32>(latitudes.size()) - (closed ? 2 : 1);
+    std::vector<u32> corners(rings + 1);
+    std::vector<u32> firstCorner(rings + 1);
     corner(0.0f, 0.0);
     for (u32 ring = 1; ring <= rings; ++ring) {
-        for (u32 segment = 0; segment < segments; ++segment) {
-            corner(latitudes[ring], 2.0 * PI * segment / segments);
+        corners[ring] = RingCorners(segments, latitudes[ring]);
+        firstCorner[ring] = static_cast<u32>(buffer->Vertices.size());
+        for (u32 i = 0; i < corners[ring]; ++i) {
+            corner(latitudes[ring], 2.0 * PI * i / corners[ring]);
         }
     }
     if (closed) {
         corner(static_cast<float>(PI), 0.0);
     }
-    const auto onRing = [segments](u32 ring, u32 segment) {
-        return 1 + (ring - 1) * segments + segment % segments;
-    };
+    const auto onRing = [&](u32 ring, u32 i) { return firstCorner[ring] + i % corners[ring]; };
     // Front faces wind as Irrlicht's own sphere's do, seen from outside.
     const auto triangle = [&](u32 a, u32 b, u32 c) {
         buffer->Indices.push_back(static_cast<u16>(a));
         buffer->Indices.push_back(static_cast<u16>(c));
         buffer->Indices.push_back(static_cast<u16>(b));
     };
-    for (u32 segment = 0; segment < segments; ++segment) {
-        triangle(0, onRing(1, segment), onRing(1, segment + 1));
-        for (u32 ring = 1; ring < rings; ++ring) {
-            triangle(onRing(ring, segment), onRing(ring + 1, segment), onRing(ring + 1, segment + 1));
-            triangle(onRing(ring, segment), onRing(ring + 1, segment + 1), onRing(ring, segment + 1));
+    for (u32 i = 0; i < corners[1]; ++i) {
+        triangle(0, onRing(1, i), onRing(1, i + 1));
+    }
+    // Between two rings the triangles go round by azimuth, each ending at whichever ring's next corner
+    // comes first, so rings of different corners meet without gaps; rings of the same corners make the
+    // quads of Irrlicht's sphere.
+    for (u32 ring = 1; ring < rings; ++ring) {
+        const u32 inner = corners[ring];
+        const u32 outer = corners[ring + 1];
+        u32 i = 0;
+        u32 j = 0;
+        while (i < inner || j < outer) {
+            // (j + 1) / outer <= (i + 1) / inner, in whole numbers.
+            if (j < outer && (i == inner || (j + 1) * inner <= (i + 1) * outer)) {
+                triangle(onRing(ring, i), onRing(ring + 1, j), onRing(ring + 1, j + 1));
+                ++j;
+            } else {
+                triangle(onRing(ring, i), onRing(ring + 1, j), onRing(ring, i + 1));
+                ++i;
+            }
         }
-        if (closed) {
-            triangle(buffer->Vertices.size() - 1, onRing(rings, segment + 1), onRing(rings, segment));
+    }
+    if (closed) {
+        for (u32 i = 0; i < corners[rings]; ++i) {
+            triangle(static_cast<u32>(buffer->Vertices.size()) - 1, onRing(rings, i + 1), onRing(rings, i));
         }
     }
     buffer->recalculateBoundingBox();

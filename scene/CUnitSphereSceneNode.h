@@ -126,8 +126,14 @@ SSphereMesh SphereMeshFor(float projectedRadius, float shine = 0.0f);
 // `capRings` even steps to SHINE_CAP when there are any, then even steps no wider than a segment to the rim.
 std::vector<float> SphereLatitudes(irr::u32 segments, irr::u32 capRings, ESphereRim rim);
 
-// A sphere mesh of Irrlicht's kind (same radius, winding and normals) with these rings, open at the last
-// one unless it is the far pole.
+// Corners of the ring at `latitude`, in radians from the pole, of a mesh whose outline has `segments`: as
+// few as keep the ring's flats, once the mesh is blown up to straddle the round outline, from sinking below
+// the ring's circle further than the outline's own flats sink below it. Only the rim needs them all; rings
+// nearer the pole are smaller, on the sphere and on screen.
+irr::u32 RingCorners(irr::u32 segments, float latitude);
+
+// A sphere mesh of Irrlicht's kind (same radius, winding and normals) with these rings, each with its
+// RingCorners, open at the last one unless it is the far pole.
 irr::scene::IMesh* CreateFacingSphereMesh(float radius, irr::u32 segments,
                                           const std::vector<float>& latitudes);
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -106,7 +107,8 @@ TEST(SphereLatitudes, EvenCapThenStepsNoWiderThanASegmentToTheRim) {
 }
 
 // Every face looks outwards with the winding of Irrlicht's own sphere, and every corner lies on the sphere
-// with its normal pointing straight out; the mesh is open at its rim unless it reaches the far pole.
+// with its normal pointing straight out; the faces meet edge to edge, leaving open only the rim, unless the
+// mesh reaches the far pole.
 TEST(FacingSphereMesh, WindsAndPointsAsIrrlichtsSphere) {
     IrrlichtDevice* device = createDevice(video::EDT_NULL);
     scene::IMesh* stock = device->getSceneManager()->getGeometryCreator()->createSphereMesh(10.0f, 16, 8);
@@ -120,16 +122,34 @@ TEST(FacingSphereMesh, WindsAndPointsAsIrrlichtsSphere) {
         u32 segments;
         u32 capRings;
         ESphereRim rim;
-    } cases[] = {{4, 0, ESphereRim::Half}, {12, 2, ESphereRim::Tilted}, {40, 8, ESphereRim::Whole}};
+    } cases[] = {{4, 0, ESphereRim::Half},
+                 {12, 2, ESphereRim::Tilted},
+                 {16, 4, ESphereRim::Tilted},
+                 {40, 8, ESphereRim::Whole}};
     for (const auto& c : cases) {
         const std::vector<float> latitudes = SphereLatitudes(c.segments, c.capRings, c.rim);
         scene::IMesh* mesh = CreateFacingSphereMesh(10.0f, c.segments, latitudes);
         const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(0);
-        const auto n = static_cast<u32>(latitudes.size());
         const bool closed = c.rim == ESphereRim::Whole;
-        EXPECT_EQ(buffer->getVertexCount(), closed ? 2 + (n - 2) * c.segments : 1 + (n - 1) * c.segments);
-        EXPECT_EQ(buffer->getIndexCount() / 3,
-                  closed ? 2 * c.segments * (n - 2) : c.segments + 2 * c.segments * (n - 2));
+        // Each edge is met once each way round, but for those of an open mesh's last ring.
+        const auto* indices = buffer->getIndices();
+        const auto* corners = static_cast<const video::S3DVertex*>(buffer->getVertices());
+        std::map<std::pair<u16, u16>, int> edges;
+        for (u32 i = 0; i < buffer->getIndexCount(); i += 3) {
+            for (u32 k = 0; k < 3; ++k) {
+                ++edges[{indices[i + k], indices[i + (k + 1) % 3]}];
+            }
+        }
+        int rimEdges = 0;
+        for (const auto& [edge, count] : edges) {
+            EXPECT_EQ(count, 1) << c.segments << " segments: edge " << edge.first << "-" << edge.second;
+            if (edges.count({edge.second, edge.first}) == 0) {
+                ++rimEdges;
+                EXPECT_NEAR(std::acos(corners[edge.first].Normal.Y), latitudes.back(), 1e-4f);
+                EXPECT_NEAR(std::acos(corners[edge.second].Normal.Y), latitudes.back(), 1e-4f);
+            }
+        }
+        EXPECT_EQ(rimEdges, closed ? 0 : static_cast<int>(RingCorners(c.segments, latitudes.back())));
         const auto [out, in] = windingOf(buffer);
         EXPECT_EQ(out + in, static_cast<int>(buffer->getIndexCount() / 3)) << "no flat triangles";
         EXPECT_EQ(stockOut == 0 ? out : in, 0) << c.segments << " segments";
@@ -141,6 +161,32 @@ TEST(FacingSphereMesh, WindsAndPointsAsIrrlichtsSphere) {
         EXPECT_TRUE(vertices[0].Normal.equals(core::vector3df(0.0f, 1.0f, 0.0f))) << "the pole is +Y";
         mesh->drop();
     }
+}
+
+// Blown up to straddle the round outline, a mesh's outline has corners standing out as far as its flats
+// sink in. No ring's flats may sink below its circle further than that, and a ring with a corner fewer would:
+// the outline keeps every corner, rings nearer the pole make do with fewer.
+TEST(RingCorners, AsFewAsKeepEachRingAsCloseToItsCircleAsTheOutline) {
+    for (const u32 segments : {4u, 8u, 16u, 50u}) {
+        const double blowUp = 2.0 / (1.0 + std::cos(PI_F / segments));
+        const auto sink = [&](float latitude, u32 corners) {
+            return std::sin(latitude) * (1.0 - blowUp * std::cos(PI_F / corners));
+        };
+        EXPECT_EQ(RingCorners(segments, PI_F / 2.0f), segments);
+        for (float degrees = 3.0f; degrees < 180.0f; degrees += 3.0f) {
+            const float latitude = degrees * PI_F / 180.0f;
+            const u32 corners = RingCorners(segments, latitude);
+            EXPECT_LE(corners, segments) << segments << " segments at " << degrees;
+            EXPECT_LE(sink(latitude, corners), blowUp - 1.0 + 1e-6) << segments << " segments at " << degrees;
+            if (corners > 3) {
+                EXPECT_GT(sink(latitude, corners - 1), blowUp - 1.0)
+                    << segments << " segments at " << degrees;
+            }
+        }
+    }
+    // The first ring of the shine's cap, crowded close to the pole.
+    EXPECT_LT(RingCorners(16, SHINE_CAP / 4.0f), 8u);
+    EXPECT_LT(RingCorners(50, SHINE_CAP / 8.0f), 25u);
 }
 
 TEST(SphereShine, LightsAddUpWeakenedByDistanceAndPeakHalfwayToTheBrightest) {
