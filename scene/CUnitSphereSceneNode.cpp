@@ -432,8 +432,8 @@ scene::ISceneNode* CUnitSphereSceneNode::clone(scene::ISceneNode* newParent,
     return copy;
 }
 
-bool CUnitSphereBatch::SMember::operator==(const SMember& other) const {
-    return Sphere == other.Sphere && Mesh == other.Mesh && Transformation == other.Transformation;
+bool CUnitSphereBatch::SMemberKey::operator==(const SMemberKey& other) const {
+    return Sphere == other.Sphere && LookView == other.LookView && LookPlacement == other.LookPlacement;
 }
 
 bool CUnitSphereBatch::SView::sameAs(const SView& other) const {
@@ -480,8 +480,11 @@ void CUnitSphereBatch::enqueue(CUnitSphereSceneNode* sphere) {
 }
 
 void CUnitSphereBatch::dequeue(CUnitSphereSceneNode* sphere) {
-    // A sphere made later at the same address must not pass for this one.
+    // A sphere made later at the same address must not pass for this one, in the order or in the buffers.
     forgetOrder();
+    for (SGroup& group : Groups) {
+        group.Drawn.clear();
+    }
     if (queued(sphere)) {
         Queue.erase(std::remove(Queue.begin(), Queue.end(), sphere), Queue.end());
         sphere->QueuedFrame = 0;
@@ -584,7 +587,8 @@ void CUnitSphereBatch::addMember(CUnitSphereSceneNode* sphere, const SView& view
             sphere->GroupedAccesses = sphere->MaterialAccesses;
         }
     }
-    group->Members.push_back({sphere, look.Mesh, look.Transformation});
+    group->Members.push_back(
+        {{sphere, sphere->LookView, sphere->LookPlacement}, look.Mesh, look.Transformation});
 }
 
 void CUnitSphereBatch::drawGroups() {
@@ -592,7 +596,7 @@ void CUnitSphereBatch::drawGroups() {
     dropEmptyGroups();
     Driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
     for (SGroup& group : Groups) {
-        if (group.Members != group.Drawn) {
+        if (changed(group)) {
             rebuild(group);
         }
         withGroupMaterial(group, [&] {
@@ -609,8 +613,7 @@ bool CUnitSphereBatch::drawShare(u32& budget) {
     while (Sharing && budget > 0 && Sharing->Group < Groups.size()) {
         SGroup& group = Groups[Sharing->Group];
         SShareProgress& progress = *Sharing;
-        if (progress.Triangle == 0 && progress.PointRun == 0 && progress.Point == 0 &&
-            group.Members != group.Drawn) {
+        if (progress.Triangle == 0 && progress.PointRun == 0 && progress.Point == 0 && changed(group)) {
             rebuild(group);
         }
         const u32 triangles = group.Buffer->getIndexCount() / 3;
@@ -758,8 +761,8 @@ CUnitSphereSceneNode::SLook CUnitSphereBatch::lookFor(const CUnitSphereSceneNode
 std::vector<const CUnitSphereSceneNode*> CUnitSphereBatch::drawOrder() const {
     std::vector<const CUnitSphereSceneNode*> order;
     for (const SGroup& group : Groups) {
-        for (const SMember& member : group.Drawn) {
-            order.push_back(member.Sphere);
+        for (const SMemberKey& key : group.Drawn) {
+            order.push_back(key.Sphere);
         }
     }
     return order;
@@ -817,6 +820,11 @@ std::optional<video::SColor> CUnitSphereBatch::colourOf(video::ITexture* texture
     }
     texture->grab();
     return TextureColours[texture] = UniformColourOf(texture);
+}
+
+bool CUnitSphereBatch::changed(const SGroup& group) {
+    return !std::equal(group.Members.begin(), group.Members.end(), group.Drawn.begin(), group.Drawn.end(),
+                       [](const SMember& member, const SMemberKey& key) { return member.Key == key; });
 }
 
 void CUnitSphereBatch::rebuild(SGroup& group) {
@@ -895,7 +903,9 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
         base += mesh->getVertexCount();
     }
     group.Buffer->setDirty(scene::EBT_VERTEX_AND_INDEX);
-    group.Drawn = group.Members;
+    group.Drawn.resize(group.Members.size());
+    std::transform(group.Members.begin(), group.Members.end(), group.Drawn.begin(),
+                   [](const SMember& member) { return member.Key; });
 }
 
 const scene::IMeshBuffer* CUnitSphereBatch::meshOf(const SSphereMesh& mesh) {

@@ -255,12 +255,18 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     const irr::core::aabbox3df& getBoundingBox() const override;
 
   private:
-    struct SMember {
+    // Which sphere, and for which view and placement its look was made: a look made anew is drawn anew.
+    struct SMemberKey {
         CUnitSphereSceneNode* Sphere;
+        irr::u32 LookView;
+        irr::u32 LookPlacement;
+        bool operator==(const SMemberKey& other) const;
+    };
+    struct SMember {
+        SMemberKey Key;
         SSphereMesh Mesh;
         // The sphere's world transformation, after the turn of the mesh toward the eye or the shine.
         irr::core::matrix4 Transformation;
-        bool operator==(const SMember& other) const;
     };
     struct SGroup {
         irr::video::SMaterial Material;
@@ -270,9 +276,11 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
         // by it as a constant instead of sampling the texture at every pixel, which a software renderer
         // does for a fraction of the cost.
         std::optional<irr::video::SColor> TextureColour;
-        // This frame's spheres, and those the buffer holds.
+        // This frame's spheres, and the keys of those the buffer holds: only the keys are kept, as copying
+        // whole members into fresh memory cost the first frame after a repaint of many spheres tens of
+        // milliseconds.
         std::vector<SMember> Members;
-        std::vector<SMember> Drawn;
+        std::vector<SMemberKey> Drawn;
         irr::scene::CDynamicMeshBuffer* Buffer = nullptr;
         // The spheres drawn as points, by size, each size a run drawn with one call; and indices 0, 1, 2, ...
         struct SPointRun {
@@ -318,6 +326,8 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     std::optional<irr::video::SColor> colourOf(irr::video::ITexture* texture);
     void tintWithConstant(irr::video::SColor colour);
     void tintWithTexture();
+    // Whether the group's buffer holds other spheres or looks than its members.
+    static bool changed(const SGroup& group);
     void rebuild(SGroup& group);
     const irr::scene::IMeshBuffer* meshOf(const SSphereMesh& mesh);
     void dropGroup(SGroup& group);

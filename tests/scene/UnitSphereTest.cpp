@@ -746,9 +746,12 @@ class UnitSpherePictureTest : public IrrlichtFixture {
     }
 
     // Both kinds drawn, compared: a small share of noticeably different pixels, among enough spheres.
-    void expectSamePicture(const char* when) {
-        const std::vector<video::SColor> reference = picture(full);
-        const std::vector<video::SColor> drawn = picture(adaptive);
+    // The adaptive spheres are drawn second, or first when the frame before drew them.
+    void expectSamePicture(const char* when, bool adaptiveFirst = false) {
+        const std::vector<video::SColor> drawnFirst = adaptiveFirst ? picture(adaptive) : picture(full);
+        const std::vector<video::SColor> drawnSecond = adaptiveFirst ? picture(full) : picture(adaptive);
+        const std::vector<video::SColor>& reference = adaptiveFirst ? drawnSecond : drawnFirst;
+        const std::vector<video::SColor>& drawn = adaptiveFirst ? drawnFirst : drawnSecond;
         const auto apart = [](video::SColor a, video::SColor b, int limit) {
             return std::abs(static_cast<int>(a.getRed()) - static_cast<int>(b.getRed())) > limit ||
                    std::abs(static_cast<int>(a.getGreen()) - static_cast<int>(b.getGreen())) > limit ||
@@ -808,6 +811,32 @@ TEST_F(UnitSpherePictureTest, AdaptiveSpheresLookLikeIrrlichtsFullSpheresAfterRe
         }
     }
     expectSamePicture("after moving");
+
+    // The nearest sphere, in a colour of its own, replaced by one made most likely at its address, in another
+    // place, and drawn in a frame right after one that drew the other.
+    size_t nearest = 0;
+    const core::vector3df eye = rig.camera->getAbsolutePosition();
+    for (size_t i = 1; i < adaptive.size(); ++i) {
+        if (adaptive[i]->getAbsolutePosition().getDistanceFrom(eye) <
+            adaptive[nearest]->getAbsolutePosition().getDistanceFrom(eye)) {
+            nearest = i;
+        }
+    }
+    for (auto* kind : {&full, &adaptive}) {
+        paintSphere((*kind)[nearest], textures.FocusFilterTexture);
+    }
+    picture(adaptive);
+    for (auto* kind : {&full, &adaptive}) {
+        const size_t first = kind == &full ? 0 : full.size();
+        Node* unit = units[first + nearest].get();
+        scene::ISceneNode*& sphere = (*kind)[nearest];
+        const core::vector3df elsewhere = sphere->getPosition() + core::vector3df(-60.0f, 30.0f, 0.0f);
+        sphere->remove();
+        ASSERT_TRUE(CreateUnitSphere(unit, smgr, elsewhere, textures.FocusFilterTexture,
+                                     kind == &full ? SphereDetail::Full : SphereDetail::Adaptive));
+        sphere = unit->sceneNode;
+    }
+    expectSamePicture("after a sphere was made anew", true);
 }
 
 class TextureColourTest : public IrrlichtFixture {};
