@@ -155,11 +155,6 @@ bool DrawnScreenBounds(const scene::ISceneNode* node, const core::matrix4& viewP
     return true;
 }
 
-bool SSphereMesh::operator==(const SSphereMesh& other) const {
-    return Level == other.Level && CapRings == other.CapRings && Rim == other.Rim &&
-           PointHalves == other.PointHalves;
-}
-
 float PointSizeFor(float projectedRadius) {
     const double side = std::sqrt(PI) * projectedRadius;
     return static_cast<float>(std::max(1.0, std::round(side * 2.0) / 2.0));

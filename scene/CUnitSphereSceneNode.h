@@ -115,7 +115,6 @@ struct SSphereMesh {
     ESphereRim Rim;
     // For a point, its side in half pixels.
     irr::u32 PointHalves = 0;
-    bool operator==(const SSphereMesh& other) const;
 };
 
 // The coarsest mesh that still looks round, and shines as it should, for a sphere of this radius on screen,
@@ -220,9 +219,9 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
 // Draws the queued unit spheres of a frame. Each sphere in view gets the mesh its size on screen and its
 // shine call for, turned to face the eye; the meshes are copied into world space and merged, nearest
 // first, one buffer and one draw per material, so a frame costs a handful of draws instead of one per unit.
-// The merged buffers are kept while their spheres, meshes and placements stay the same. Not part of the scene
-// graph: the first sphere queued in a frame registers it for the solid pass, and the spheres hold the only
-// references to it.
+// The merged buffers are kept while their spheres stay the same and no look is made anew. Not part of the
+// scene graph: the first sphere queued in a frame registers it for the solid pass, and the spheres hold the
+// only references to it.
 class CUnitSphereBatch : public irr::scene::ISceneNode {
   public:
     explicit CUnitSphereBatch(irr::scene::ISceneManager* smgr);
