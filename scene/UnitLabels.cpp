@@ -78,6 +78,21 @@ class ScreenGrid {
     std::vector<std::vector<size_t>> cells;
 };
 
+// A label lies wholly in the window and beside its sphere, and covers only centres in the window, so a sphere
+// outside this band is never named and its centre is never under a label.
+bool mayBeNamed(const LabelCandidate& sphere, const LabelScreen& screen) {
+    const float reach = sphere.radius + LABEL_GAP;
+    return sphere.x >= -reach && sphere.x <= screen.width + reach && sphere.y >= 0.0f &&
+           sphere.y <= screen.height;
+}
+
+// Whether the disc could cover the centre of a sphere that may be named, which is no bigger on screen.
+bool mayHideNamed(const LabelCandidate& sphere, const LabelScreen& screen) {
+    const float reach = 2.0f * sphere.radius + LABEL_GAP;
+    return sphere.x >= -reach && sphere.x <= screen.width + reach && sphere.y >= -sphere.radius &&
+           sphere.y <= screen.height + sphere.radius;
+}
+
 ScreenBox discReach(const LabelCandidate& sphere) {
     return {sphere.x - sphere.radius, sphere.y - sphere.radius, sphere.x + sphere.radius,
             sphere.y + sphere.radius};
@@ -126,13 +141,19 @@ std::vector<UnitLabel> placeUnitLabels(std::vector<LabelCandidate> candidates,
                          return a.distance < b.distance;
                      });
 
-    // Only a sphere at least as big on screen can hide another; those come first.
+    // Only a sphere at least as big on screen can hide another; those come first. The grid's border cells
+    // also hold what lies beyond the window, so the many spheres there, as around a camera inside a wide
+    // organisation, would each be checked against all the others: those that cannot matter stay out.
     std::vector<const LabelCandidate*> visible;
     ScreenGrid discs(screen);
     for (size_t i = 0; i < candidates.size(); ++i) {
         const LabelCandidate& candidate = candidates[i];
+        if (!mayHideNamed(candidate, screen)) {
+            continue;
+        }
         const ScreenBox centre{candidate.x, candidate.y, candidate.x, candidate.y};
-        if (!discs.anyNear(centre, [&](size_t front) { return hides(candidates[front], candidate); })) {
+        if (mayBeNamed(candidate, screen) &&
+            !discs.anyNear(centre, [&](size_t front) { return hides(candidates[front], candidate); })) {
             visible.push_back(&candidate);
         }
         discs.add(discReach(candidate), i);

@@ -158,6 +158,29 @@ TEST(PlaceUnitLabels, CrowdedLabelsNeverOverlapNorLeaveTheWindowNorCoverWindows)
     }
 }
 
+TEST(PlaceUnitLabels, SpheresBesideTheWindowStillNameAndHide) {
+    // Its centre left of the window, its label right of it inside.
+    const LabelCandidate peeking = candidate("peeking", -5, 300, 10);
+    // Off the window, nearer and bigger, its disc over the centre of a sphere whose label would fit.
+    const LabelCandidate front = candidate("front", -25, 100, 20, 50);
+    const LabelCandidate behind = candidate("behind", -8, 100, 6, 90);
+    std::vector<LabelCandidate> candidates = {peeking, front, behind};
+    // However many spheres lie further out, around a camera inside a wide organisation, the names stay.
+    std::vector<std::string> names;
+    for (int i = 0; i < 20000; ++i) {
+        names.push_back("far " + std::to_string(i));
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const auto offset = static_cast<float>(i % 100);
+        const float x = i % 2 == 0 ? -40.0f - offset : 1130.0f + offset;
+        candidates.push_back(candidate(names[static_cast<size_t>(i)], x, static_cast<float>(i % 603), 8));
+        candidates.back().upperLevel = true;
+    }
+    const std::vector<UnitLabel> labels = placeUnitLabels(candidates, {}, testScreen());
+    ASSERT_EQ(texts(labels), std::vector<std::string>{"peeking"});
+    EXPECT_FLOAT_EQ(labels[0].box.left, -5 + 10 + LABEL_GAP);
+}
+
 TEST(PlaceUnitLabels, NoLabelWhereBothSidesAreUnderAWindow) {
     const std::vector<UnitLabel> labels =
         placeUnitLabels({candidate("hidden", 200, 200, 10), candidate("free", 200, 400, 10)},
