@@ -428,9 +428,8 @@ void Application::drawUnitNames(const PointerInput& input) {
     }
     // The camera still holds the matrices the spheres were drawn with; it moves only at the end of the frame.
     const LabelView view = cameraLabelView(*rig.camera, frame.screen.screenWidth, frame.screen.screenHeight);
-    DrawUnitLabels(placeUnitLabels(labelCandidateCache.candidates(organisation->tree, selection, view),
-                                   guiWindowBoxes(),
-                                   labelScreen(frame.screen.screenWidth, frame.screen.screenHeight)));
+    DrawUnitLabels(unitLabelCache.labels(organisation->tree, selection, view, guiWindowBoxes(),
+                                         labelScreen(frame.screen.screenWidth, frame.screen.screenHeight)));
 }
 
 SceneMouse Application::sceneMouse() {

@@ -144,7 +144,7 @@ class Application {
     // The export under way; a second press while it runs does nothing.
     std::unique_ptr<ReportExport> reportExport;
     UnitNamesView unitNames;
-    LabelCandidateCache labelCandidateCache;
+    UnitLabelCache unitLabelCache;
     // The spheres recoloured since the scene was last drawn whole, to be drawn again over the kept picture.
     SceneRepaints repaints;
     // Drawn over the spheres: hidden while the first share of a scene drawn in shares runs the scene manager,

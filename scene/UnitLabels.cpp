@@ -104,6 +104,10 @@ bool boxesOverlap(const ScreenBox& a, const ScreenBox& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+bool operator==(const ScreenBox& a, const ScreenBox& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 std::string cutText(std::string_view text, size_t maxCharacters) {
     if (maxCharacters == 0) {
         return {};
@@ -260,9 +264,8 @@ std::vector<LabelCandidate> labelCandidates(const UnitTree& tree, const Selectio
     return labelCandidates(namedSpheres(tree), selection, view);
 }
 
-const std::vector<LabelCandidate>& LabelCandidateCache::candidates(const UnitTree& unitTree,
-                                                                   const Selection& selection,
-                                                                   const LabelView& labelView) {
+const std::vector<LabelCandidate>&
+UnitLabelCache::candidates(const UnitTree& unitTree, const Selection& selection, const LabelView& labelView) {
     if (tree != &unitTree) {
         spheres = namedSpheres(unitTree);
     }
@@ -271,6 +274,24 @@ const std::vector<LabelCandidate>& LabelCandidateCache::candidates(const UnitTre
         tree = &unitTree;
         selectionVersion = selection.version;
         view = labelView;
+        ++candidatesMade;
     }
     return kept;
+}
+
+const std::vector<UnitLabel>& UnitLabelCache::labels(const UnitTree& unitTree, const Selection& selection,
+                                                     const LabelView& labelView,
+                                                     const std::vector<ScreenBox>& covered,
+                                                     const LabelScreen& screen) {
+    const std::vector<LabelCandidate>& named = candidates(unitTree, selection, labelView);
+    if (placedFor != candidatesMade || placedCovered != covered || placedWidth != screen.width ||
+        placedHeight != screen.height || placedLineHeight != screen.lineHeight) {
+        placed = placeUnitLabels(named, covered, screen);
+        placedFor = candidatesMade;
+        placedCovered = covered;
+        placedWidth = screen.width;
+        placedHeight = screen.height;
+        placedLineHeight = screen.lineHeight;
+    }
+    return placed;
 }

@@ -38,6 +38,7 @@ struct ScreenBox {
 };
 
 bool boxesOverlap(const ScreenBox& a, const ScreenBox& b);
+bool operator==(const ScreenBox& a, const ScreenBox& b);
 
 // The text cut to at most maxCharacters characters (UTF-8 code points): a longer one keeps its first
 // maxCharacters - 1 and ends with "…". Never cuts inside a multi-byte character.
@@ -124,10 +125,15 @@ std::vector<LabelCandidate> labelCandidates(const UnitTree& tree, const Selectio
 // camera rests, a large organisation is not projected anew every frame, and while it moves, the named
 // spheres are read from one list instead of from every unit and sphere. The units, their spheres and names
 // stay as they were laid out; a change of the selection shows in its version.
-class LabelCandidateCache {
+// The labels placed for them are kept the same way, until the candidates, the covered boxes or the window
+// change; the label font stays the same while its line height does.
+class UnitLabelCache {
   public:
     const std::vector<LabelCandidate>& candidates(const UnitTree& tree, const Selection& selection,
                                                   const LabelView& view);
+    const std::vector<UnitLabel>& labels(const UnitTree& tree, const Selection& selection,
+                                         const LabelView& view, const std::vector<ScreenBox>& covered,
+                                         const LabelScreen& screen);
 
   private:
     const UnitTree* tree = nullptr;
@@ -135,4 +141,12 @@ class LabelCandidateCache {
     std::optional<LabelView> view;
     std::vector<NamedSphere> spheres;
     std::vector<LabelCandidate> kept;
+    // How many times the candidates were made, and for which of them the labels were placed.
+    uint64_t candidatesMade = 0;
+    uint64_t placedFor = 0;
+    std::vector<ScreenBox> placedCovered;
+    float placedWidth = 0.0f;
+    float placedHeight = 0.0f;
+    float placedLineHeight = 0.0f;
+    std::vector<UnitLabel> placed;
 };

@@ -298,7 +298,7 @@ TEST_F(LabelCandidatesTest, NothingBehindTheEyeAndNothingWithoutAName) {
 }
 
 TEST_F(LabelCandidatesTest, TheCacheFollowsTheViewAndTheSelection) {
-    LabelCandidateCache cache;
+    UnitLabelCache cache;
     const auto selectedNames = [this](const std::vector<LabelCandidate>& candidates) {
         std::vector<std::string> result;
         for (const LabelCandidate& c : candidates) {
@@ -325,6 +325,55 @@ TEST_F(LabelCandidatesTest, TheCacheFollowsTheViewAndTheSelection) {
         f.change();
         EXPECT_EQ(selectedNames(cache.candidates(tree, selection, f.view)), f.names) << f.frame;
     }
+}
+
+TEST_F(LabelCandidatesTest, LabelsArePlacedAgainOnlyWhenWhatTheyDependOnChanges) {
+    UnitLabelCache cache;
+    int measured = 0;
+    LabelScreen screen = testScreen();
+    const auto textWidth = screen.textWidth;
+    screen.textWidth = [&measured, textWidth](std::string_view text) {
+        ++measured;
+        return textWidth(text);
+    };
+    const LabelView view = viewFrom(200, 150);
+    std::vector<ScreenBox> windows = {{0, 0, 100, 100}};
+    const auto place = [&] {
+        measured = 0;
+        return texts(cache.labels(tree, selection, view, windows, screen));
+    };
+    const std::vector<std::string> all = {"Child", "Root", "Leaf"};
+    EXPECT_EQ(place(), all);
+    EXPECT_GT(measured, 0);
+    EXPECT_EQ(place(), all);
+    EXPECT_EQ(measured, 0) << "nothing changed";
+
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"a window moved", [&] { windows[0].left = 1.0f; }},
+        {"a window opened",
+         [&] {
+             windows.push_back({0, 500, 50, 603});
+         }},
+        {"the window was resized", [&] { screen.width = 1000.0f; }},
+        {"the font grew", [&] { screen.lineHeight = 14.0f; }},
+        {"the selection changed", [&] { selection.append(&leaf); }},
+    };
+    for (const auto& c : changes) {
+        c.apply();
+        EXPECT_EQ(place(), all) << c.change;
+        EXPECT_GT(measured, 0) << c.change;
+        EXPECT_EQ(place(), all) << c.change;
+        EXPECT_EQ(measured, 0) << c.change << ", then nothing";
+    }
+    EXPECT_TRUE(cache.labels(tree, selection, view, windows, screen)[2].selected);
+    // Every window over the names: none is left.
+    windows = {{0, 0, 1080, 603}};
+    EXPECT_TRUE(place().empty());
+    EXPECT_EQ(texts(cache.labels(tree, selection, viewFrom(100, 3000), {}, screen)),
+              (std::vector<std::string>{"Root", "Child"}));
 }
 
 TEST(PlaceUnitLabels, NoNameForASphereHiddenBehindANearerOne) {
