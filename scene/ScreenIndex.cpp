@@ -240,16 +240,16 @@ bool projectBox(const core::matrix4& viewProjection, const core::aabbox3df& box,
            std::isfinite(bounds.bottom);
 }
 
-int screenCellCount(float pixels) {
-    const float cells = std::ceil(pixels / static_cast<float>(SCREEN_CELL_SIZE));
+int screenCellCount(float pixels, int cellSize) {
+    const float cells = std::ceil(pixels / static_cast<float>(cellSize));
     if (!(cells >= 1.0f)) {
         return 1;
     }
     return static_cast<int>(std::min(cells, static_cast<float>(MAX_SCREEN_CELLS)));
 }
 
-int screenCellOf(float coordinate, int cells) {
-    const float cell = std::floor(coordinate / static_cast<float>(SCREEN_CELL_SIZE));
+int screenCellOf(float coordinate, int cells, int cellSize) {
+    const float cell = std::floor(coordinate / static_cast<float>(cellSize));
     if (!(cell >= 0.0f)) {
         return 0;
     }

@@ -83,14 +83,14 @@ constexpr int SCREEN_CELL_SIZE = 32;
 // At most this many cells along one axis, whatever size a window reports.
 constexpr int MAX_SCREEN_CELLS = 4096;
 
-// How many cells cover a length of the screen, in pixels: at least one, also for a length that is not a
-// number.
-int screenCellCount(float pixels);
+// How many cells of `cellSize` pixels cover a length of the screen, in pixels: at least one, also for a
+// length that is not a number.
+int screenCellCount(float pixels, int cellSize = SCREEN_CELL_SIZE);
 
-// The cell, of `cells` along one axis, that holds a coordinate in pixels. Coordinates beyond the screen fall
-// into the border cells, which keeps their order, so whatever reaches a place is listed in the place's cell;
-// a coordinate that is not a number falls into the first.
-int screenCellOf(float coordinate, int cells);
+// The cell, of `cells` of `cellSize` pixels along one axis, that holds a coordinate in pixels. Coordinates
+// beyond the screen fall into the border cells, which keeps their order, so whatever reaches a place is
+// listed in the place's cell; a coordinate that is not a number falls into the first.
+int screenCellOf(float coordinate, int cells, int cellSize = SCREEN_CELL_SIZE);
 
 // Lists the scene's nodes anew when nodes were added under the scene root, and remakes the cells when the
 // active camera, its view or the viewport changed since they were made.

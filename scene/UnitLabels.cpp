@@ -8,6 +8,7 @@
 #include <ICameraSceneNode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 using namespace irr;
@@ -40,12 +41,31 @@ bool hides(const LabelCandidate& front, const LabelCandidate& back) {
     return front.distance < back.distance && dx * dx + dy * dy < front.radius * front.radius;
 }
 
+// Spheres can crowd on the screen far more than labels do, down to many in a pixel, as the children of a root
+// with many thousands of them seen from afar. Small discs, and the centres of crowded spheres, go into cells
+// this fine, so that a question about one place asks few of them; never more than MAX_FINE_CELLS along an
+// axis, however large the window.
+constexpr int FINE_CELL_SIZE = 8;
+constexpr float MAX_FINE_CELLS = 512.0f;
+// Centres go into the fine cells once there are more than this many for each coarse one.
+constexpr size_t CROWDED_CENTRES_PER_CELL = 4;
+
+int fineCellSize(const LabelScreen& screen) {
+    const float widest = std::max(screen.width, screen.height);
+    if (!(widest <= MAX_FINE_CELLS * FINE_CELL_SIZE)) {
+        return std::isfinite(widest) ? static_cast<int>(std::ceil(widest / MAX_FINE_CELLS))
+                                     : SCREEN_CELL_SIZE;
+    }
+    return FINE_CELL_SIZE;
+}
+
 // Screen cells, each listing the shapes that reach into it, so a question about one place asks only the
 // shapes near it.
 class ScreenGrid {
   public:
-    ScreenGrid(const LabelScreen& screen)
-        : columns(screenCellCount(screen.width)), rows(screenCellCount(screen.height)),
+    ScreenGrid(const LabelScreen& screen, int cellSize = SCREEN_CELL_SIZE)
+        : cellSize(cellSize), columns(screenCellCount(screen.width, cellSize)),
+          rows(screenCellCount(screen.height, cellSize)),
           cells(static_cast<size_t>(columns) * static_cast<size_t>(rows)) {}
 
     void add(const ScreenBox& reach, size_t shape) {
@@ -63,19 +83,43 @@ class ScreenGrid {
 
   private:
     template <typename Visit> void forCells(const ScreenBox& box, const Visit& visit) {
-        const int lastColumn = screenCellOf(box.right, columns);
-        const int lastRow = screenCellOf(box.bottom, rows);
-        for (int row = screenCellOf(box.top, rows); row <= lastRow; ++row) {
-            for (int column = screenCellOf(box.left, columns); column <= lastColumn; ++column) {
+        const int lastColumn = screenCellOf(box.right, columns, cellSize);
+        const int lastRow = screenCellOf(box.bottom, rows, cellSize);
+        for (int row = screenCellOf(box.top, rows, cellSize); row <= lastRow; ++row) {
+            for (int column = screenCellOf(box.left, columns, cellSize); column <= lastColumn; ++column) {
                 visit(cells[static_cast<size_t>(row) * static_cast<size_t>(columns) +
                             static_cast<size_t>(column)]);
             }
         }
     }
 
+    int cellSize;
     int columns;
     int rows;
     std::vector<std::vector<size_t>> cells;
+};
+
+// Discs in two grids: those no wider than a fine cell, which crowd, in fine cells; the others, which would
+// each fill many fine cells, in coarse ones.
+class DiscGrid {
+  public:
+    explicit DiscGrid(const LabelScreen& screen)
+        : fineCell(static_cast<float>(fineCellSize(screen))), small(screen, fineCellSize(screen)),
+          large(screen) {}
+
+    void add(const ScreenBox& reach, size_t disc) {
+        (reach.right - reach.left <= fineCell ? small : large).add(reach, disc);
+    }
+
+    template <typename Test> bool anyAt(float x, float y, const Test& test) {
+        const ScreenBox point{x, y, x, y};
+        return small.anyNear(point, test) || large.anyNear(point, test);
+    }
+
+  private:
+    float fineCell;
+    ScreenGrid small;
+    ScreenGrid large;
 };
 
 // A label lies wholly in the window and beside its sphere, and covers only centres in the window, so a sphere
@@ -132,38 +176,56 @@ std::string cutText(std::string_view text, size_t maxCharacters) {
     return std::string(text);
 }
 
-std::vector<UnitLabel> placeUnitLabels(std::vector<LabelCandidate> candidates,
+std::vector<UnitLabel> placeUnitLabels(const std::vector<LabelCandidate>& all,
                                        const std::vector<ScreenBox>& covered, const LabelScreen& screen) {
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                    [](const LabelCandidate& c) { return !named(c); }),
-                     candidates.end());
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const LabelCandidate& a, const LabelCandidate& b) {
-                         if (a.radius != b.radius) {
-                             return a.radius > b.radius;
-                         }
-                         return a.distance < b.distance;
-                     });
+    // Only a sphere at least as big on screen can hide another, so the bigger come first, then the nearer,
+    // else in the order given. The grids' border cells also hold what lies beyond the window, so the many
+    // spheres there, as around a camera inside a wide organisation, would each be checked against all the
+    // others: those that cannot matter stay out.
+    struct Rank {
+        float radius;
+        float distance;
+        uint32_t index;
+    };
+    std::vector<Rank> ranks;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const LabelCandidate& candidate = all[i];
+        if (named(candidate) && mayHideNamed(candidate, screen)) {
+            ranks.push_back({candidate.radius, candidate.distance, static_cast<uint32_t>(i)});
+        }
+    }
+    std::sort(ranks.begin(), ranks.end(), [](const Rank& a, const Rank& b) {
+        if (a.radius != b.radius) {
+            return a.radius > b.radius;
+        }
+        if (a.distance != b.distance) {
+            return a.distance < b.distance;
+        }
+        return a.index < b.index;
+    });
+    // In that order in memory: the grids' questions read them close together.
+    std::vector<LabelCandidate> candidates;
+    candidates.reserve(ranks.size());
+    for (const Rank& rank : ranks) {
+        candidates.push_back(all[rank.index]);
+    }
 
-    // Only a sphere at least as big on screen can hide another; those come first. The grid's border cells
-    // also hold what lies beyond the window, so the many spheres there, as around a camera inside a wide
-    // organisation, would each be checked against all the others: those that cannot matter stay out.
     std::vector<const LabelCandidate*> visible;
-    ScreenGrid discs(screen);
+    DiscGrid discs(screen);
     for (size_t i = 0; i < candidates.size(); ++i) {
         const LabelCandidate& candidate = candidates[i];
-        if (!mayHideNamed(candidate, screen)) {
-            continue;
-        }
-        const ScreenBox centre{candidate.x, candidate.y, candidate.x, candidate.y};
-        if (mayBeNamed(candidate, screen) &&
-            !discs.anyNear(centre, [&](size_t front) { return hides(candidates[front], candidate); })) {
+        if (mayBeNamed(candidate, screen) && !discs.anyAt(candidate.x, candidate.y, [&](size_t front) {
+                return hides(candidates[front], candidate);
+            })) {
             visible.push_back(&candidate);
         }
         discs.add(discReach(candidate), i);
     }
     // The centres of the named spheres stay in sight.
-    ScreenGrid centres(screen);
+    const size_t coarseCells = static_cast<size_t>(screenCellCount(screen.width)) *
+                               static_cast<size_t>(screenCellCount(screen.height));
+    ScreenGrid centres(screen, visible.size() > CROWDED_CENTRES_PER_CELL * coarseCells ? fineCellSize(screen)
+                                                                                       : SCREEN_CELL_SIZE);
     for (size_t i = 0; i < visible.size(); ++i) {
         centres.add({visible[i]->x, visible[i]->y, visible[i]->x, visible[i]->y}, i);
     }
@@ -177,18 +239,29 @@ std::vector<UnitLabel> placeUnitLabels(std::vector<LabelCandidate> candidates,
 
     std::vector<UnitLabel> labels;
     ScreenGrid taken(screen);
+    const auto fits = [&](const ScreenBox& box) {
+        return insideScreen(box, screen) && !overlapsAny(box, covered) &&
+               !taken.anyNear(box, [&](size_t label) { return boxesOverlap(box, labels[label].box); }) &&
+               !coversCentre(box);
+    };
     const float height = screen.lineHeight + 2.0f * LABEL_PADDING;
+    const float narrowest = 2.0f * LABEL_PADDING;
     for (const LabelCandidate* candidate : visible) {
-        std::string text = cutText(candidate->name, LABEL_MAX_CHARACTERS);
-        const float width = screen.textWidth(text) + 2.0f * LABEL_PADDING;
         const float top = candidate->y - height / 2.0f;
         const float rightSide = candidate->x + candidate->radius + LABEL_GAP;
-        const float leftSide = candidate->x - candidate->radius - LABEL_GAP - width;
+        const float leftEnd = candidate->x - candidate->radius - LABEL_GAP;
+        // A label holds the narrowest one at its sphere's side, so where that does not fit on either side,
+        // as among crowded spheres, the text need not be measured.
+        if (!fits({rightSide, top, rightSide + narrowest, top + height}) &&
+            !fits({leftEnd - narrowest, top, leftEnd, top + height})) {
+            continue;
+        }
+        std::string text = cutText(candidate->name, LABEL_MAX_CHARACTERS);
+        const float width = screen.textWidth(text) + 2.0f * LABEL_PADDING;
+        const float leftSide = leftEnd - width;
         for (const float left : {rightSide, leftSide}) {
             const ScreenBox box{left, top, left + width, top + height};
-            if (!insideScreen(box, screen) || overlapsAny(box, covered) ||
-                taken.anyNear(box, [&](size_t label) { return boxesOverlap(box, labels[label].box); }) ||
-                coversCentre(box)) {
+            if (!fits(box)) {
                 continue;
             }
             taken.add(box, labels.size());

@@ -79,7 +79,7 @@ struct UnitLabel {
 // left. A label goes only where it lies wholly inside the window, off every covered box (the GUI windows) and
 // clear of every label placed before it and of the centres of the named spheres. A sphere whose centre lies
 // behind a nearer sphere that looks at least as big is not named.
-std::vector<UnitLabel> placeUnitLabels(std::vector<LabelCandidate> candidates,
+std::vector<UnitLabel> placeUnitLabels(const std::vector<LabelCandidate>& candidates,
                                        const std::vector<ScreenBox>& covered, const LabelScreen& screen);
 
 // What the camera that drew the frame makes of world positions.
