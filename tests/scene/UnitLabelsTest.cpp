@@ -181,6 +181,110 @@ TEST(PlaceUnitLabels, SpheresBesideTheWindowStillNameAndHide) {
     EXPECT_FLOAT_EQ(labels[0].box.left, -5 + 10 + LABEL_GAP);
 }
 
+namespace {
+
+// The placement rule followed word for word, every sphere against every other.
+std::vector<UnitLabel> placeByRule(std::vector<LabelCandidate> candidates,
+                                   const std::vector<ScreenBox>& covered, const LabelScreen& screen) {
+    candidates.erase(
+        std::remove_if(candidates.begin(), candidates.end(),
+                       [](const LabelCandidate& c) { return !c.upperLevel && c.radius < LABEL_MIN_RADIUS; }),
+        candidates.end());
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const LabelCandidate& a, const LabelCandidate& b) {
+                         return a.radius != b.radius ? a.radius > b.radius : a.distance < b.distance;
+                     });
+    std::vector<const LabelCandidate*> visible;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const LabelCandidate& back = candidates[i];
+        const bool hidden = std::any_of(
+            candidates.begin(), candidates.begin() + static_cast<long>(i), [&](const LabelCandidate& front) {
+                const float dx = back.x - front.x;
+                const float dy = back.y - front.y;
+                return front.distance < back.distance && dx * dx + dy * dy < front.radius * front.radius;
+            });
+        if (!hidden) {
+            visible.push_back(&back);
+        }
+    }
+    std::vector<UnitLabel> labels;
+    const float height = screen.lineHeight + 2.0f * LABEL_PADDING;
+    for (const LabelCandidate* candidate : visible) {
+        std::string text = cutText(candidate->name, LABEL_MAX_CHARACTERS);
+        const float width = screen.textWidth(text) + 2.0f * LABEL_PADDING;
+        const float top = candidate->y - height / 2.0f;
+        for (const float left : {candidate->x + candidate->radius + LABEL_GAP,
+                                 candidate->x - candidate->radius - LABEL_GAP - width}) {
+            const ScreenBox box{left, top, left + width, top + height};
+            const auto overlaps = [&](const ScreenBox& other) { return boxesOverlap(box, other); };
+            const bool free = box.left >= 0.0f && box.top >= 0.0f && box.right <= screen.width &&
+                              box.bottom <= screen.height &&
+                              std::none_of(covered.begin(), covered.end(), overlaps) &&
+                              std::none_of(labels.begin(), labels.end(),
+                                           [&](const UnitLabel& l) { return overlaps(l.box); }) &&
+                              std::none_of(visible.begin(), visible.end(), [&](const LabelCandidate* sphere) {
+                                  return sphere->x >= box.left && sphere->x < box.right &&
+                                         sphere->y >= box.top && sphere->y < box.bottom;
+                              });
+            if (free) {
+                labels.push_back(UnitLabel{box, std::move(text), candidate->selected});
+                break;
+            }
+        }
+    }
+    return labels;
+}
+
+} // namespace
+
+TEST(PlaceUnitLabels, FollowsTheRuleInCrowdsOfEverySize) {
+    const struct {
+        const char* crowd;
+        int count;
+        float smallest;
+        float largest;
+        float reachBeyond;
+        bool upperLevels;
+    } crowds[] = {
+        {"a close-up", 300, 4.0f, 120.0f, 200.0f, false},
+        {"a start view", 1500, 0.5f, 9.0f, 50.0f, false},
+        {"many children of the root, tiny and crowded", 3000, 0.3f, 3.0f, 20.0f, true},
+        {"many children of the root, around the camera", 3000, 1.0f, 40.0f, 3000.0f, true},
+    };
+    const std::vector<ScreenBox> windows = {{60, 60, 485, 295}, {909, 395, 1049, 577}};
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) {
+        names.push_back("Unit " + std::to_string(i) + std::string(static_cast<size_t>(i % 7), 'w'));
+    }
+    std::srand(11);
+    const auto uniform = [](float low, float high) {
+        return low + (high - low) * static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
+    };
+    for (const auto& crowd : crowds) {
+        std::vector<LabelCandidate> candidates;
+        for (int i = 0; i < crowd.count; ++i) {
+            LabelCandidate c = candidate(names[static_cast<size_t>(i)],
+                                         uniform(-crowd.reachBeyond, 1080.0f + crowd.reachBeyond),
+                                         uniform(-crowd.reachBeyond, 603.0f + crowd.reachBeyond),
+                                         uniform(crowd.smallest, crowd.largest), uniform(10.0f, 1000.0f));
+            c.upperLevel = crowd.upperLevels || i % 50 == 0;
+            // Spheres of the same size at the same distance, as a ring of children seen from its axis.
+            if (i % 10 == 1) {
+                c.radius = candidates.back().radius;
+                c.distance = candidates.back().distance;
+            }
+            candidates.push_back(c);
+        }
+        const std::vector<UnitLabel> expected = placeByRule(candidates, windows, testScreen());
+        const std::vector<UnitLabel> labels = placeUnitLabels(candidates, windows, testScreen());
+        EXPECT_GT(expected.size(), 5u) << crowd.crowd;
+        ASSERT_EQ(texts(labels), texts(expected)) << crowd.crowd;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_EQ(labels[i].box, expected[i].box) << crowd.crowd << ": " << labels[i].text;
+        }
+    }
+}
+
 TEST(PlaceUnitLabels, NoLabelWhereBothSidesAreUnderAWindow) {
     const std::vector<UnitLabel> labels =
         placeUnitLabels({candidate("hidden", 200, 200, 10), candidate("free", 200, 400, 10)},
