@@ -164,7 +164,10 @@ TEST(PlaceUnitLabels, SpheresBesideTheWindowStillNameAndHide) {
     // Off the window, nearer and bigger, its disc over the centre of a sphere whose label would fit.
     const LabelCandidate front = candidate("front", -25, 100, 20, 50);
     const LabelCandidate behind = candidate("behind", -8, 100, 6, 90);
-    std::vector<LabelCandidate> candidates = {peeking, front, behind};
+    // The same above the window, over a sphere whose label would touch its top edge.
+    const LabelCandidate above = candidate("above", 500, -10, 20, 50);
+    const LabelCandidate below = candidate("below", 505, 8, 6, 90);
+    std::vector<LabelCandidate> candidates = {peeking, front, behind, above, below};
     // However many spheres lie further out, around a camera inside a wide organisation, the names stay.
     std::vector<std::string> names;
     for (int i = 0; i < 20000; ++i) {
@@ -179,110 +182,6 @@ TEST(PlaceUnitLabels, SpheresBesideTheWindowStillNameAndHide) {
     const std::vector<UnitLabel> labels = placeUnitLabels(candidates, {}, testScreen());
     ASSERT_EQ(texts(labels), std::vector<std::string>{"peeking"});
     EXPECT_FLOAT_EQ(labels[0].box.left, -5 + 10 + LABEL_GAP);
-}
-
-namespace {
-
-// The placement rule followed word for word, every sphere against every other.
-std::vector<UnitLabel> placeByRule(std::vector<LabelCandidate> candidates,
-                                   const std::vector<ScreenBox>& covered, const LabelScreen& screen) {
-    candidates.erase(
-        std::remove_if(candidates.begin(), candidates.end(),
-                       [](const LabelCandidate& c) { return !c.upperLevel && c.radius < LABEL_MIN_RADIUS; }),
-        candidates.end());
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const LabelCandidate& a, const LabelCandidate& b) {
-                         return a.radius != b.radius ? a.radius > b.radius : a.distance < b.distance;
-                     });
-    std::vector<const LabelCandidate*> visible;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        const LabelCandidate& back = candidates[i];
-        const bool hidden = std::any_of(
-            candidates.begin(), candidates.begin() + static_cast<long>(i), [&](const LabelCandidate& front) {
-                const float dx = back.x - front.x;
-                const float dy = back.y - front.y;
-                return front.distance < back.distance && dx * dx + dy * dy < front.radius * front.radius;
-            });
-        if (!hidden) {
-            visible.push_back(&back);
-        }
-    }
-    std::vector<UnitLabel> labels;
-    const float height = screen.lineHeight + 2.0f * LABEL_PADDING;
-    for (const LabelCandidate* candidate : visible) {
-        std::string text = cutText(candidate->name, LABEL_MAX_CHARACTERS);
-        const float width = screen.textWidth(text) + 2.0f * LABEL_PADDING;
-        const float top = candidate->y - height / 2.0f;
-        for (const float left : {candidate->x + candidate->radius + LABEL_GAP,
-                                 candidate->x - candidate->radius - LABEL_GAP - width}) {
-            const ScreenBox box{left, top, left + width, top + height};
-            const auto overlaps = [&](const ScreenBox& other) { return boxesOverlap(box, other); };
-            const bool free = box.left >= 0.0f && box.top >= 0.0f && box.right <= screen.width &&
-                              box.bottom <= screen.height &&
-                              std::none_of(covered.begin(), covered.end(), overlaps) &&
-                              std::none_of(labels.begin(), labels.end(),
-                                           [&](const UnitLabel& l) { return overlaps(l.box); }) &&
-                              std::none_of(visible.begin(), visible.end(), [&](const LabelCandidate* sphere) {
-                                  return sphere->x >= box.left && sphere->x < box.right &&
-                                         sphere->y >= box.top && sphere->y < box.bottom;
-                              });
-            if (free) {
-                labels.push_back(UnitLabel{box, std::move(text), candidate->selected});
-                break;
-            }
-        }
-    }
-    return labels;
-}
-
-} // namespace
-
-TEST(PlaceUnitLabels, FollowsTheRuleInCrowdsOfEverySize) {
-    const struct {
-        const char* crowd;
-        int count;
-        float smallest;
-        float largest;
-        float reachBeyond;
-        bool upperLevels;
-    } crowds[] = {
-        {"a close-up", 300, 4.0f, 120.0f, 200.0f, false},
-        {"a start view", 1500, 0.5f, 9.0f, 50.0f, false},
-        {"many children of the root, tiny and crowded", 3000, 0.3f, 3.0f, 20.0f, true},
-        {"many children of the root, around the camera", 3000, 1.0f, 40.0f, 3000.0f, true},
-    };
-    const std::vector<ScreenBox> windows = {{60, 60, 485, 295}, {909, 395, 1049, 577}};
-    std::vector<std::string> names;
-    for (int i = 0; i < 3000; ++i) {
-        names.push_back("Unit " + std::to_string(i) + std::string(static_cast<size_t>(i % 7), 'w'));
-    }
-    std::srand(11);
-    const auto uniform = [](float low, float high) {
-        return low + (high - low) * static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
-    };
-    for (const auto& crowd : crowds) {
-        std::vector<LabelCandidate> candidates;
-        for (int i = 0; i < crowd.count; ++i) {
-            LabelCandidate c = candidate(names[static_cast<size_t>(i)],
-                                         uniform(-crowd.reachBeyond, 1080.0f + crowd.reachBeyond),
-                                         uniform(-crowd.reachBeyond, 603.0f + crowd.reachBeyond),
-                                         uniform(crowd.smallest, crowd.largest), uniform(10.0f, 1000.0f));
-            c.upperLevel = crowd.upperLevels || i % 50 == 0;
-            // Spheres of the same size at the same distance, as a ring of children seen from its axis.
-            if (i % 10 == 1) {
-                c.radius = candidates.back().radius;
-                c.distance = candidates.back().distance;
-            }
-            candidates.push_back(c);
-        }
-        const std::vector<UnitLabel> expected = placeByRule(candidates, windows, testScreen());
-        const std::vector<UnitLabel> labels = placeUnitLabels(candidates, windows, testScreen());
-        EXPECT_GT(expected.size(), 5u) << crowd.crowd;
-        ASSERT_EQ(texts(labels), texts(expected)) << crowd.crowd;
-        for (size_t i = 0; i < labels.size(); ++i) {
-            EXPECT_EQ(labels[i].box, expected[i].box) << crowd.crowd << ": " << labels[i].text;
-        }
-    }
 }
 
 TEST(PlaceUnitLabels, NoLabelWhereBothSidesAreUnderAWindow) {
@@ -499,8 +398,8 @@ TEST(PlaceUnitLabels, LabelsLeaveTheCentresOfNamedSpheresInSight) {
 }
 
 // Every rule checked against every other sphere and label, as plainly as it is stated.
-std::vector<std::string> labelsByAllPairs(std::vector<LabelCandidate> candidates,
-                                          const std::vector<ScreenBox>& covered, const LabelScreen& screen) {
+std::vector<UnitLabel> labelsByAllPairs(std::vector<LabelCandidate> candidates,
+                                        const std::vector<ScreenBox>& covered, const LabelScreen& screen) {
     candidates.erase(
         std::remove_if(candidates.begin(), candidates.end(),
                        [](const LabelCandidate& c) { return !c.upperLevel && c.radius < LABEL_MIN_RADIUS; }),
@@ -523,7 +422,7 @@ std::vector<std::string> labelsByAllPairs(std::vector<LabelCandidate> candidates
         }
     }
     std::vector<ScreenBox> taken = covered;
-    std::vector<std::string> texts;
+    std::vector<UnitLabel> labels;
     const float height = screen.lineHeight + 2.0f * LABEL_PADDING;
     for (const LabelCandidate& c : visible) {
         const std::string text = cutText(c.name, LABEL_MAX_CHARACTERS);
@@ -540,12 +439,12 @@ std::vector<std::string> labelsByAllPairs(std::vector<LabelCandidate> candidates
                 });
             if (free) {
                 taken.push_back(box);
-                texts.push_back(text);
+                labels.push_back(UnitLabel{box, text, c.selected});
                 break;
             }
         }
     }
-    return texts;
+    return labels;
 }
 
 TEST(PlaceUnitLabels, CrowdsOfAllSizesGetTheLabelsThatCheckingEveryPairGives) {
@@ -554,23 +453,63 @@ TEST(PlaceUnitLabels, CrowdsOfAllSizesGetTheLabelsThatCheckingEveryPairGives) {
     for (int i = 0; i < 3000; ++i) {
         names.push_back("Unit " + std::to_string(i) + std::string(static_cast<size_t>(i % 17), 'y'));
     }
-    for (const int spread : {1300, 300}) {
-        std::vector<LabelCandidate> candidates;
-        for (size_t i = 0; i < names.size(); ++i) {
-            // Mostly small spheres, some big enough to hide dozens, a few filling the window; centres beyond
-            // every edge too.
+    const auto mixed = [](float spread) {
+        // Mostly small spheres, some big enough to hide dozens, a few filling the window; centres beyond
+        // every edge too.
+        return [spread](size_t i) {
             const int size = std::rand() % 100;
             const float radius = size < 85   ? 4.0f + static_cast<float>(std::rand() % 10)
                                  : size < 98 ? 20.0f + static_cast<float>(std::rand() % 80)
                                              : 400.0f + static_cast<float>(std::rand() % 2000);
-            candidates.push_back(candidate(names[i], static_cast<float>(std::rand() % spread - spread / 10),
-                                           static_cast<float>(std::rand() % (spread / 2) - spread / 20),
-                                           radius, static_cast<float>(std::rand() % 5000)));
-            candidates.back().upperLevel = i % 200 == 0;
+            const auto whole = static_cast<int>(spread);
+            LabelCandidate c = candidate({}, static_cast<float>(std::rand() % whole - whole / 10),
+                                         static_cast<float>(std::rand() % (whole / 2) - whole / 20), radius,
+                                         static_cast<float>(std::rand() % 5000));
+            c.upperLevel = i % 200 == 0;
+            return c;
+        };
+    };
+    // The children of a root with thousands of them, all named however small: a few pixels apart as seen
+    // from afar, or all around a camera inside their ring, most of them beyond the window. Every tenth
+    // stands as far as the one before, at the same size, as on a ring seen along its axis.
+    const auto children = [](float smallest, float largest, float left, float top, float right,
+                             float bottom) {
+        return [=](size_t i) {
+            const auto between = [](float low, float high) {
+                return low + (high - low) * static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
+            };
+            LabelCandidate c = candidate({}, between(left, right), between(top, bottom),
+                                         between(smallest, largest), between(10.0f, 1000.0f));
+            c.upperLevel = true;
+            if (i % 10 == 1) {
+                c.radius = 5.0f;
+                c.distance = 500.0f;
+            }
+            return c;
+        };
+    };
+    const struct {
+        const char* crowd;
+        std::function<LabelCandidate(size_t)> sphere;
+    } crowds[] = {
+        {"spread over 1300 pixels", mixed(1300.0f)},
+        {"spread over 300 pixels", mixed(300.0f)},
+        {"tiny children seen from afar", children(0.3f, 3.0f, 340.0f, 300.0f, 740.0f, 500.0f)},
+        {"children around the camera", children(1.0f, 40.0f, -3000.0f, -3000.0f, 4080.0f, 3600.0f)},
+    };
+    for (const auto& crowd : crowds) {
+        std::vector<LabelCandidate> candidates;
+        for (size_t i = 0; i < names.size(); ++i) {
+            candidates.push_back(crowd.sphere(i));
+            candidates.back().name = names[i];
         }
         const std::vector<ScreenBox> windows = {{60, 60, 485, 295}, {909, 395, 1049, 577}};
         const std::vector<UnitLabel> labels = placeUnitLabels(candidates, windows, testScreen());
-        EXPECT_FALSE(labels.empty()) << "spread " << spread;
-        EXPECT_EQ(texts(labels), labelsByAllPairs(candidates, windows, testScreen())) << "spread " << spread;
+        const std::vector<UnitLabel> expected = labelsByAllPairs(candidates, windows, testScreen());
+        EXPECT_FALSE(labels.empty()) << crowd.crowd;
+        ASSERT_EQ(texts(labels), texts(expected)) << crowd.crowd;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_EQ(labels[i].box, expected[i].box) << crowd.crowd << ": " << labels[i].text;
+        }
     }
 }
