@@ -1,5 +1,8 @@
 #include "panels/ActionButtons.h"
 
+#include "panels/UnitNames.h"
+#include "scene/UnitLabels.h"
+
 #include <imgui.h>
 
 namespace {
@@ -28,7 +31,11 @@ void drawStatusLine(const ScreenMetrics& metrics, const ActionStatus& status) {
     const float x = metrics.screenWidth - metrics.buttonGap - size.x;
     const float y = metrics.screenHeight - BOTTOM_MARGIN + (BOTTOM_MARGIN - size.y) / 2.0f;
     const ImU32 colour = status.failed ? IM_COL32(255, 120, 90, 255) : IM_COL32(150, 230, 150, 255);
-    ImGui::GetForegroundDrawList()->AddText(ImVec2(x, y), colour, status.text.c_str());
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    list->AddRectFilled(ImVec2(x - LABEL_PADDING, y - LABEL_PADDING),
+                        ImVec2(x + size.x + LABEL_PADDING, y + size.y + LABEL_PADDING),
+                        guiColour(STATUS_BACKDROP_COLOUR));
+    list->AddText(ImVec2(x, y), colour, status.text.c_str());
 }
 
 } // namespace

@@ -15,7 +15,10 @@ ScreenMetrics screenMetrics(unsigned width, unsigned height);
 
 enum class ActionButton { None, Search, Filter, ExportReports, ReturnCamera };
 
-// A line shown under the buttons for a few seconds, such as the outcome of an export.
+// The unit names' backdrop made opaque: the status line may lie over spheres and names.
+constexpr unsigned STATUS_BACKDROP_COLOUR = 0xFF020208;
+
+// A line shown under the buttons for a few seconds, such as the outcome of an export, on its backdrop.
 struct ActionStatus {
     std::string text;
     bool failed = false;

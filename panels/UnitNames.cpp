@@ -7,10 +7,6 @@
 
 namespace {
 
-ImU32 guiColour(unsigned argb) {
-    return IM_COL32((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24);
-}
-
 std::string cardLine(UnitField field, const UnitFieldTexts& values) {
     return std::string(UNIT_FIELDS[static_cast<size_t>(field)].label) + " " +
            cutText(values[field], HOVER_CARD_CHARACTERS);
@@ -35,6 +31,10 @@ std::vector<ScreenBox> guiWindowBoxes() {
                                   window->Pos.y + window->Size.y});
     }
     return boxes;
+}
+
+ImU32 guiColour(unsigned argb) {
+    return IM_COL32((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24);
 }
 
 LabelScreen labelScreen(float screenWidth, float screenHeight) {

@@ -5,6 +5,8 @@
 
 #include "scene/UnitLabels.h"
 
+#include <imgui.h>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ constexpr unsigned LABEL_TEXT_COLOUR = 0xFFE8E8E8;
 // The colour of a selected unit's sphere.
 constexpr unsigned LABEL_SELECTED_COLOUR = 0xFFFFA616;
 constexpr unsigned LABEL_BACKDROP_COLOUR = 0xB0020208;
+
+// A colour of the form 0xAARRGGBB as Dear ImGui's draw lists take it.
+ImU32 guiColour(unsigned argb);
 
 struct UnitNamesView {
     bool labelsShown = true;

@@ -13,10 +13,6 @@ namespace {
 
 const std::string ELLIPSIS = "\xE2\x80\xA6";
 
-ImU32 guiColour(unsigned argb) {
-    return IM_COL32((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24);
-}
-
 // Vertices of the frame's background draw list in this colour.
 int backgroundVertices(ImU32 colour) {
     const ImDrawList* list = ImGui::GetBackgroundDrawList();
