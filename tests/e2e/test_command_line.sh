@@ -70,11 +70,15 @@ done
 geometry=$(xdotool getwindowgeometry --shell "$WINDOW" | grep -E '^(WIDTH|HEIGHT)=' | cut -d= -f2 | paste -sd' ')
 [ "$(identify -format '%w %h' "${pictures[0]}")" = "$geometry" ] ||
     fail "the picture is $(identify -format '%w %h' "${pictures[0]}"), the window $geometry"
-# The picture is what the window shows, windows and buttons included: only the status line under the
-# buttons, which appears after the picture is taken, may differ.
+# The picture is what the window shows, windows and buttons included. The status line, in the strip of 20
+# pixels under the buttons, appears after the picture is taken; above it only the ring around the unit the
+# camera flew to, which goes two seconds after the flight, may differ.
 screenshot "$WORK/window.png"
-differing=$(differing_pixels "${pictures[0]}" "$WORK/window.png")
-[ "$differing" -lt 3000 ] || fail "$differing pixels of the picture differ from the window"
+for image in "${pictures[0]}" "$WORK/window.png"; do
+    convert "$image" -gravity south -chop 0x20 +repage "$image.above.png"
+done
+differing=$(differing_pixels "${pictures[0]}.above.png" "$WORK/window.png.above.png")
+[ "$differing" -lt 1000 ] || fail "$differing pixels of the picture differ from the window above the status line"
 close_viewer || fail "closing the window exited with $?"
 
 # The same four units as one CSV file, names with their blanks, semicolons as a spreadsheet in some locales
