@@ -103,9 +103,8 @@ class ScreenGrid {
 // each fill many fine cells, in coarse ones.
 class DiscGrid {
   public:
-    explicit DiscGrid(const LabelScreen& screen)
-        : fineCell(static_cast<float>(fineCellSize(screen))), small(screen, fineCellSize(screen)),
-          large(screen) {}
+    DiscGrid(const LabelScreen& screen, int fineCells)
+        : fineCell(static_cast<float>(fineCells)), small(screen, fineCells), large(screen) {}
 
     void add(const ScreenBox& reach, size_t disc) {
         (reach.right - reach.left <= fineCell ? small : large).add(reach, disc);
@@ -211,7 +210,8 @@ std::vector<UnitLabel> placeUnitLabels(const std::vector<LabelCandidate>& all,
     }
 
     std::vector<const LabelCandidate*> visible;
-    DiscGrid discs(screen);
+    const int fineCells = fineCellSize(screen);
+    DiscGrid discs(screen, fineCells);
     for (size_t i = 0; i < candidates.size(); ++i) {
         const LabelCandidate& candidate = candidates[i];
         if (mayBeNamed(candidate, screen) && !discs.anyAt(candidate.x, candidate.y, [&](size_t front) {
@@ -224,7 +224,7 @@ std::vector<UnitLabel> placeUnitLabels(const std::vector<LabelCandidate>& all,
     // The centres of the named spheres stay in sight.
     const size_t coarseCells = static_cast<size_t>(screenCellCount(screen.width)) *
                                static_cast<size_t>(screenCellCount(screen.height));
-    ScreenGrid centres(screen, visible.size() > CROWDED_CENTRES_PER_CELL * coarseCells ? fineCellSize(screen)
+    ScreenGrid centres(screen, visible.size() > CROWDED_CENTRES_PER_CELL * coarseCells ? fineCells
                                                                                        : SCREEN_CELL_SIZE);
     for (size_t i = 0; i < visible.size(); ++i) {
         centres.add({visible[i]->x, visible[i]->y, visible[i]->x, visible[i]->y}, i);
