@@ -286,7 +286,7 @@ void CGridSceneNode::RebuildPlane() {
 CGridSceneNode* addProgramGrid(scene::ISceneManager* smgr) {
     auto* grid = new CGridSceneNode(smgr->getRootSceneNode(), smgr, -1, 1);
     grid->setIsDebugObject(true);
-    grid->setPosition(core::vector3df(0.0f, -3000.0f, 0.0f));
+    grid->setPosition(core::vector3df(0.0f, PROGRAM_GRID_HEIGHT, 0.0f));
     grid->setScale(core::vector3df(20.0f, 20.0f, 20.0f));
     grid->drop();
     return grid;

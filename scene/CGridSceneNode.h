@@ -69,6 +69,9 @@ class CGridSceneNode : public irr::scene::ISceneNode {
     std::vector<SGrid> Grids;
 };
 
+// Height of the program's grid and of its ground.
+constexpr float PROGRAM_GRID_HEIGHT = -3000.0f;
+
 // The program's grid: one default layer, 3000 units below the root unit, scaled by 20 so its lines are
 // 160 apart over 40960 x 40960. A debug object, so picking ignores it. Owned by the scene root.
 CGridSceneNode* addProgramGrid(irr::scene::ISceneManager* smgr);

@@ -1,5 +1,7 @@
 #include "scene/CUnitSphereSceneNode.h"
 
+#include "scene/CGridSceneNode.h"
+#include "scene/FacingDiscs.h"
 #include "scene/Layout.h"
 #include "scene/ScreenIndex.h"
 
@@ -24,13 +26,6 @@ static_assert(SPHERE_LEVELS[FULL_LEVEL].Segments == UNIT_SPHERE_POLY_COUNT &&
               SPHERE_LEVELS[FULL_LEVEL].Rings == UNIT_SPHERE_POLY_COUNT);
 
 constexpr double PI = 3.14159265358979323846;
-
-// A mesh with corners on the sphere has an outline of flats that all sink into the round outline. Blown
-// up by this factor, its corners stand out of the sphere as far as its flats sink in, so the outline
-// strays from the round one half as far.
-double straddleScale(u32 segments) {
-    return 2.0 / (1.0 + std::cos(PI / segments));
-}
 
 // Largest distance of the blown-up outline from the round one, as a share of the radius.
 double outlineError(u32 segments) {
@@ -142,7 +137,7 @@ bool DrawnScreenBounds(const scene::ISceneNode* node, const core::matrix4& viewP
     if (node->getType() == ESNT_UNIT_SPHERE) {
         // The coarsest mesh stands out the furthest.
         const core::vector3df centre = box.getCenter();
-        static const auto reach = static_cast<f32>(straddleScale(SPHERE_LEVELS[0].Segments));
+        static const auto reach = static_cast<f32>(StraddleScale(SPHERE_LEVELS[0].Segments));
         box =
             core::aabbox3df(centre + (box.MinEdge - centre) * reach, centre + (box.MaxEdge - centre) * reach);
     }
@@ -199,7 +194,7 @@ std::vector<float> SphereLatitudes(u32 segments, u32 capRings, ESphereRim rim) {
 }
 
 u32 RingCorners(u32 segments, float latitude) {
-    const double blowUp = straddleScale(segments);
+    const double blowUp = StraddleScale(segments);
     // How far, as a share of the radius, the outline's flats sink below the round outline.
     const double outlineSink = blowUp - 1.0;
     const double ringRadius = std::sin(latitude);
@@ -450,6 +445,13 @@ CUnitSphereBatch::CUnitSphereBatch(scene::ISceneManager* smgr)
     // The merged buffers must be released while the driver still exists.
     Driver->grab();
     setAutomaticCulling(scene::EAC_OFF);
+    video::IGPUProgrammingServices* shaders = Driver->getGPUProgrammingServices();
+    if (Driver->getDriverType() == video::EDT_OPENGL && Driver->queryFeature(video::EVDF_ARB_GLSL) &&
+        shaders != nullptr) {
+        FlatMaterialType = shaders->addHighLevelShaderMaterial(
+            FACING_DISC_VERTEX_SHADER, "main", video::EVST_VS_1_1, FACING_DISC_PIXEL_SHADER, "main",
+            video::EPST_PS_1_1, nullptr, video::EMT_SOLID);
+    }
 }
 
 CUnitSphereBatch::~CUnitSphereBatch() {
@@ -501,6 +503,8 @@ CUnitSphereBatch::SView CUnitSphereBatch::enterView() {
         for (u32 i = 0; i < Driver->getDynamicLightCount(); ++i) {
             view.Lights.push_back(Driver->getDynamicLight(i));
         }
+        view.ShadesFlat =
+            FlatMaterialType >= 0 && view.Lights.size() == 1 && view.Lights[0].Type == video::ELT_POINT;
     }
     if (camera == nullptr || ViewCount == 0 || !view.sameAs(LastView)) {
         ++ViewCount;
@@ -594,6 +598,7 @@ void CUnitSphereBatch::drawGroups() {
         if (changed(group)) {
             rebuild(group);
         }
+        drawFlat(group, 0, static_cast<u32>(group.FlatIndices.size() / 3));
         withGroupMaterial(group, [&] {
             Driver->drawMeshBuffer(group.Buffer);
             for (const SGroup::SPointRun& run : group.PointRuns) {
@@ -608,8 +613,16 @@ bool CUnitSphereBatch::drawShare(u32& budget) {
     while (Sharing && budget > 0 && Sharing->Group < Groups.size()) {
         SGroup& group = Groups[Sharing->Group];
         SShareProgress& progress = *Sharing;
-        if (progress.Triangle == 0 && progress.PointRun == 0 && progress.Point == 0 && changed(group)) {
+        if (progress.FlatTriangle == 0 && progress.Triangle == 0 && progress.PointRun == 0 &&
+            progress.Point == 0 && changed(group)) {
             rebuild(group);
+        }
+        const auto flatTriangles = static_cast<u32>(group.FlatIndices.size() / 3);
+        if (progress.FlatTriangle < flatTriangles) {
+            const u32 count = std::min(budget, flatTriangles - progress.FlatTriangle);
+            drawFlat(group, progress.FlatTriangle, count);
+            progress.FlatTriangle += count;
+            budget -= count;
         }
         const u32 triangles = group.Buffer->getIndexCount() / 3;
         withGroupMaterial(group, [&] {
@@ -635,7 +648,8 @@ bool CUnitSphereBatch::drawShare(u32& budget) {
                 }
             }
         });
-        if (progress.Triangle == triangles && progress.PointRun == group.PointRuns.size()) {
+        if (progress.FlatTriangle == flatTriangles && progress.Triangle == triangles &&
+            progress.PointRun == group.PointRuns.size()) {
             progress = SShareProgress{progress.Group + 1};
         }
     }
@@ -665,6 +679,21 @@ template <typename Draw> void CUnitSphereBatch::withGroupMaterial(const SGroup& 
     if (group.TextureColour) {
         tintWithTexture();
     }
+}
+
+void CUnitSphereBatch::drawFlat(const SGroup& group, u32 firstTriangle, u32 count) {
+    if (count == 0) {
+        return;
+    }
+    video::SMaterial material = group.Material;
+    material.MaterialType = static_cast<video::E_MATERIAL_TYPE>(FlatMaterialType);
+    for (video::SMaterialLayer& layer : material.TextureLayer) {
+        layer.Texture = nullptr;
+    }
+    Driver->setMaterial(material);
+    Driver->drawVertexPrimitiveList(group.FlatVertices.data(), static_cast<u32>(group.FlatVertices.size()),
+                                    group.FlatIndices.data() + 3 * firstTriangle, count, video::EVT_STANDARD,
+                                    scene::EPT_TRIANGLES, video::EIT_32BIT);
 }
 
 void CUnitSphereBatch::drawPoints(const SGroup& group, const SGroup::SPointRun& run, u32 first, u32 count) {
@@ -743,6 +772,8 @@ CUnitSphereSceneNode::SLook CUnitSphereBatch::lookFor(const CUnitSphereSceneNode
                                    ? SphereShine(sphere->Material, view.Lights, centre, radius, view.Eye)
                                    : SSphereShine{};
     SSphereMesh mesh = SphereMeshFor(projectedRadius, shine.Brightness);
+    // The ground cuts a sphere that crosses its plane along a curve that only the mesh shows.
+    mesh.Flat = view.ShadesFlat && std::fabs(centre.Y - PROGRAM_GRID_HEIGHT) > radius;
     core::vector3df pole = toEye;
     if (mesh.CapRings > 0) {
         pole = shine.Peak;
@@ -796,6 +827,14 @@ CUnitSphereBatch::SGroup& CUnitSphereBatch::groupFor(const video::SMaterial& mat
     if (Driver->getDriverType() == video::EDT_OPENGL && TextureOnlyTints(material)) {
         group.TextureColour = colourOf(material.getTexture(0));
     }
+    const bool untextured =
+        std::all_of(std::begin(material.TextureLayer), std::end(material.TextureLayer),
+                    [](const video::SMaterialLayer& layer) { return layer.Texture == nullptr; });
+    if (material.MaterialType == video::EMT_SOLID && material.Lighting && !material.Wireframe &&
+        !material.PointCloud) {
+        group.FlatTint =
+            untextured ? std::optional<video::SColor>(video::SColor(0xFFFFFFFF)) : group.TextureColour;
+    }
     return group;
 }
 
@@ -830,7 +869,15 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     u32 vertexCount = 0;
     u32 indexCount = 0;
     std::vector<std::pair<u32, video::S3DVertex>> points;
+    const bool drawsFlat = group.FlatTint.has_value() && FlatMaterialType >= 0;
+    const auto isFlat = [drawsFlat](const SMember& member) { return drawsFlat && member.Mesh.Flat; };
+    group.FlatVertices.clear();
+    group.FlatIndices.clear();
     for (const SMember& member : group.Members) {
+        if (isFlat(member)) {
+            addFlat(group, member);
+            continue;
+        }
         if (member.Mesh.Level == POINT_LEVEL) {
             // The middle of the sphere's face, which faces the eye.
             core::vector3df normal(0.0f, 1.0f, 0.0f);
@@ -877,7 +924,7 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     u32* index = static_cast<u32*>(indices.pointer());
     u32 base = 0;
     for (const SMember& member : group.Members) {
-        if (member.Mesh.Level == POINT_LEVEL) {
+        if (member.Mesh.Level == POINT_LEVEL || isFlat(member)) {
             continue;
         }
         const scene::IMeshBuffer* mesh = meshOf(member.Mesh);
@@ -903,6 +950,26 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
                    [](const SMember& member) { return member.Key; });
 }
 
+void CUnitSphereBatch::addFlat(SGroup& group, const SMember& member) {
+    const core::vector3df centre = member.Transformation.getTranslation();
+    const f32 radius =
+        UNIT_SPHERE_RADIUS *
+        core::vector3df(member.Transformation[4], member.Transformation[5], member.Transformation[6])
+            .getLength();
+    const u32 segments = SPHERE_LEVELS[member.Mesh.Level].Segments;
+    std::vector<u16>& triangles = OutlineTriangleSets[segments];
+    if (triangles.empty()) {
+        triangles = OutlineTriangles(segments);
+    }
+    const auto base = static_cast<u32>(group.FlatVertices.size());
+    for (const core::vector3df& corner : FacingOutline(centre, radius, LastView.Eye, segments)) {
+        group.FlatVertices.emplace_back(corner, centre, *group.FlatTint, core::vector2df(radius, 0.0f));
+    }
+    for (const u16 corner : triangles) {
+        group.FlatIndices.push_back(base + corner);
+    }
+}
+
 const scene::IMeshBuffer* CUnitSphereBatch::meshOf(const SSphereMesh& mesh) {
     if (mesh.Level == FULL_LEVEL && mesh.CapRings == 0 && mesh.Rim == ESphereRim::Whole) {
         return FullMesh->getMeshBuffer(0);
@@ -910,7 +977,7 @@ const scene::IMeshBuffer* CUnitSphereBatch::meshOf(const SSphereMesh& mesh) {
     scene::IMesh*& facing = FacingMeshes[{mesh.Level, mesh.CapRings, mesh.Rim}];
     if (facing == nullptr) {
         const u32 segments = SPHERE_LEVELS[mesh.Level].Segments;
-        facing = CreateFacingSphereMesh(UNIT_SPHERE_RADIUS * static_cast<f32>(straddleScale(segments)),
+        facing = CreateFacingSphereMesh(UNIT_SPHERE_RADIUS * static_cast<f32>(StraddleScale(segments)),
                                         segments, SphereLatitudes(segments, mesh.CapRings, mesh.Rim));
     }
     return facing->getMeshBuffer(0);

@@ -115,6 +115,8 @@ struct SSphereMesh {
     ESphereRim Rim;
     // For a point, its side in half pixels.
     irr::u32 PointHalves = 0;
+    // Whether a shader may draw it as its flat outline facing the eye, with the mesh's outline corners.
+    bool Flat = false;
 };
 
 // The coarsest mesh that still looks round, and shines as it should, for a sphere of this radius on screen,
@@ -219,6 +221,9 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
 // Draws the queued unit spheres of a frame. Each sphere in view gets the mesh its size on screen and its
 // shine call for, turned to face the eye; the meshes are copied into world space and merged, nearest
 // first, one buffer and one draw per material, so a frame costs a handful of draws instead of one per unit.
+// Where the driver runs shaders, the scene has one point light and the material is solid and tinted at most
+// by one colour, a sphere in view is drawn instead as its flat outline, lit per pixel (see FacingDiscs.h);
+// the eye's own sphere and spheres the ground cuts keep meshes.
 // The merged buffers are kept while their spheres stay the same and no look is made anew. Not part of the
 // scene graph: the first sphere queued in a frame registers it for the solid pass, and the spheres hold the
 // only references to it.
@@ -290,6 +295,12 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
         std::vector<irr::video::S3DVertex> Points;
         std::vector<SPointRun> PointRuns;
         std::vector<irr::u32> PointIndices;
+        // The tint of the material when the shader can draw its spheres flat: white without a texture.
+        std::optional<irr::video::SColor> FlatTint;
+        // The flat spheres' outlines, each corner with its sphere's centre as normal and radius as first
+        // texture coordinate.
+        std::vector<irr::video::S3DVertex> FlatVertices;
+        std::vector<irr::u32> FlatIndices;
     };
 
     // What the frame's camera and lights make of the spheres.
@@ -299,6 +310,8 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
         float PixelsPerUnit;
         // Spheres smaller on screen than this are points.
         float PointRadius;
+        // Whether the shader can draw spheres flat in this view's light.
+        bool ShadesFlat;
         irr::core::vector3df Eye;
         std::vector<irr::video::SLight> Lights;
         bool sameAs(const SView& other) const;
@@ -315,6 +328,7 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     // Sets the group's material for its triangles, and its tint, for the length of `draw`.
     template <typename Draw> void withGroupMaterial(const SGroup& group, const Draw& draw);
     void drawPoints(const SGroup& group, const SGroup::SPointRun& run, irr::u32 first, irr::u32 count);
+    void drawFlat(const SGroup& group, irr::u32 firstTriangle, irr::u32 count);
     // Has the next frame order its queue anew.
     void forgetOrder();
     // How the sphere is drawn in this view; not in view when it lies wholly outside it.
@@ -328,6 +342,8 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     // Whether the group's buffer holds other spheres or looks than its members.
     static bool changed(const SGroup& group);
     void rebuild(SGroup& group);
+    // Adds the member's flat outline to the group's.
+    void addFlat(SGroup& group, const SMember& member);
     const irr::scene::IMeshBuffer* meshOf(const SSphereMesh& mesh);
     void dropGroup(SGroup& group);
 
@@ -337,14 +353,19 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     // How far drawShare has come through the groups of the last held frame; none when nothing waits.
     struct SShareProgress {
         size_t Group = 0;
+        irr::u32 FlatTriangle = 0;
         irr::u32 Triangle = 0;
         size_t PointRun = 0;
         irr::u32 Point = 0;
     };
     std::optional<SShareProgress> Sharing;
+    // The material type of the flat spheres' shader; none where the driver cannot run it.
+    irr::s32 FlatMaterialType = -1;
     // Irrlicht's full mesh, and the facing meshes as the spheres come to need them.
     irr::scene::IMesh* FullMesh;
     std::map<std::tuple<irr::u32, irr::u32, ESphereRim>, irr::scene::IMesh*> FacingMeshes;
+    // The flat outlines' triangles by their corners.
+    std::map<irr::u32, std::vector<irr::u16>> OutlineTriangleSets;
     // Each texture's colour when it has only one, read once; the batch holds a reference to each texture,
     // so no other texture takes its place under the same address.
     std::map<irr::video::ITexture*, std::optional<irr::video::SColor>> TextureColours;

@@ -19,7 +19,23 @@ void indexEveryCorner(LinkLineBuffer& buffer) {
     }
 }
 
+// The radius of the sphere the node draws around its position: its box's, as the node is scaled.
+float sphereRadius(const scene::ISceneNode* node) {
+    return node->getBoundingBox().MaxEdge.X * node->getAbsoluteTransformation().getScale().X;
+}
+
 } // namespace
+
+std::pair<core::vector3df, core::vector3df> LinkBetweenSurfaces(const core::vector3df& from, float fromRadius,
+                                                                const core::vector3df& to, float toRadius) {
+    const core::vector3df line = to - from;
+    const f32 length = line.getLength();
+    if (!(length > fromRadius + toRadius)) {
+        return {from, to};
+    }
+    const core::vector3df along = line / length;
+    return {from + along * fromRadius, to - along * toRadius};
+}
 
 void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft) {
     buffer.Vertices.clear();
@@ -50,10 +66,10 @@ void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft) {
             buffer.Runs.push_back({child->lineMaterial, line, 0});
         }
         ++buffer.Runs.back().LineCount;
-        buffer.Vertices.emplace_back(child->lineStart, core::vector3df(0.0f), child->lineColor,
-                                     core::vector2df(0.0f));
-        buffer.Vertices.emplace_back(child->lineEnd, core::vector3df(0.0f), child->lineColor,
-                                     core::vector2df(0.0f));
+        const auto [start, end] = LinkBetweenSurfaces(child->lineStart, sphereRadius(child->sceneNode),
+                                                      child->lineEnd, sphereRadius(child->parent->sceneNode));
+        buffer.Vertices.emplace_back(start, core::vector3df(0.0f), child->lineColor, core::vector2df(0.0f));
+        buffer.Vertices.emplace_back(end, core::vector3df(0.0f), child->lineColor, core::vector2df(0.0f));
     }
     indexEveryCorner(buffer);
 }

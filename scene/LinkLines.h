@@ -6,7 +6,9 @@
 #include <SMaterial.h>
 #include <matrix4.h>
 #include <rect.h>
+#include <vector3d.h>
 
+#include <utility>
 #include <vector>
 
 namespace irr::video {
@@ -27,12 +29,19 @@ struct LinkLineBuffer {
     std::vector<SRun> Runs;
 };
 
+// The ends of the part of the line from `from` to `to` that lies outside the spheres of `fromRadius` around
+// `from` and `toRadius` around `to`, which hide the rest; the whole line when the spheres meet.
+std::pair<irr::core::vector3df, irr::core::vector3df> LinkBetweenSurfaces(const irr::core::vector3df& from,
+                                                                          float fromRadius,
+                                                                          const irr::core::vector3df& to,
+                                                                          float toRadius);
+
 // Walks the descendants of `unit` depth first, in `children` order, and fills the buffer with the line from
 // each one's sphere centre to its parent's sphere centre, in its `lineColor`, recording the end points in
-// the descendant. Units without a sphere, without a parent or whose parent has no sphere get no line; their
-// descendants still get theirs. Uses the absolute positions of the frame's drawAll, so it runs right after
-// it. Reuses the buffer's storage from frame to frame. A draft leaves out the lines to units whose spheres
-// the frame drew as points.
+// the descendant; the buffer holds the part between the two spheres' surfaces. Units without a sphere,
+// without a parent or whose parent has no sphere get no line; their descendants still get theirs. Uses the
+// absolute positions of the frame's drawAll, so it runs right after it. Reuses the buffer's storage from
+// frame to frame. A draft leaves out the lines to units whose spheres the frame drew as points.
 void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft = false);
 
 // Draws the buffer's lines with the world transform at identity, one call per run.

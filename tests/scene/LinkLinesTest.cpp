@@ -4,6 +4,7 @@
 #include "scene/Layout.h"
 #include "support/IrrlichtFixture.h"
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -154,17 +155,32 @@ TEST_F(LinkLinesTest, UnitUnderTwoParentsLeadsToTheLastOneThatAttachedIt) {
 TEST_F(LinkLinesTest, BufferHoldsTwoCornersPerLineInWalkOrderWithOneRunPerMaterialChange) {
     const auto [root, a, a1, b, c] = familyInThreeRuns();
     a1->lineColor = irr::video::SColor(0xff00ff00);
+    a1->sceneNode->setScale(vector3df(0.5f));
 
     draw(root);
 
-    const std::vector<std::pair<vector3df, irr::u32>> corners = {
-        {a->lineStart, 0xff915050}, {root->lineStart, 0xff915050}, {a1->lineStart, 0xff00ff00},
-        {a->lineStart, 0xff00ff00}, {b->lineStart, 0xff915050},    {root->lineStart, 0xff915050},
-        {c->lineStart, 0xff915050}, {root->lineStart, 0xff915050}};
-    ASSERT_EQ(lines.Vertices.size(), corners.size());
-    for (size_t i = 0; i < corners.size(); ++i) {
-        EXPECT_EQ(lines.Vertices[i].Pos, corners[i].first) << "corner " << i;
-        EXPECT_EQ(lines.Vertices[i].Color.color, corners[i].second) << "corner " << i;
+    // Each corner lies on the surface of its unit's sphere (radius 10, and 5 for the scaled one), on the
+    // way to the other end's centre.
+    const struct {
+        vector3df centre;
+        float radius;
+        vector3df toward;
+        irr::u32 colour;
+    } corners[] = {{a->lineStart, 10.0f, root->lineStart, 0xff915050},
+                   {root->lineStart, 10.0f, a->lineStart, 0xff915050},
+                   {a1->lineStart, 5.0f, a->lineStart, 0xff00ff00},
+                   {a->lineStart, 10.0f, a1->lineStart, 0xff00ff00},
+                   {b->lineStart, 10.0f, root->lineStart, 0xff915050},
+                   {root->lineStart, 10.0f, b->lineStart, 0xff915050},
+                   {c->lineStart, 10.0f, root->lineStart, 0xff915050},
+                   {root->lineStart, 10.0f, c->lineStart, 0xff915050}};
+    ASSERT_EQ(lines.Vertices.size(), std::size(corners));
+    for (size_t i = 0; i < std::size(corners); ++i) {
+        const vector3df expected =
+            corners[i].centre + (corners[i].toward - corners[i].centre).normalize() * corners[i].radius;
+        EXPECT_TRUE(lines.Vertices[i].Pos.equals(expected, 1e-4f))
+            << "corner " << i << " at " << lines.Vertices[i].Pos.X << ", " << lines.Vertices[i].Pos.Y;
+        EXPECT_EQ(lines.Vertices[i].Color.color, corners[i].colour) << "corner " << i;
     }
     EXPECT_EQ(lines.Indices, (std::vector<irr::u32>{0, 1, 2, 3, 4, 5, 6, 7}));
     ASSERT_EQ(lines.Runs.size(), 3u);
@@ -182,6 +198,59 @@ TEST_F(LinkLinesTest, BufferHoldsTwoCornersPerLineInWalkOrderWithOneRunPerMateri
     draw(root);
     EXPECT_EQ(lines.Vertices.size(), 6u);
     EXPECT_EQ(lines.Runs.size(), 2u);
+}
+
+TEST(LinkBetweenSurfaces, KeepsThePartOutsideBothSpheresOrAllOfItWhereTheyMeet) {
+    const struct {
+        const char* spheres;
+        vector3df from;
+        float fromRadius;
+        vector3df to;
+        float toRadius;
+        vector3df start;
+        vector3df end;
+    } cases[] = {
+        {"apart",
+         {0.0f, 0.0f, 0.0f},
+         10.0f,
+         {30.0f, 40.0f, 0.0f},
+         5.0f,
+         {6.0f, 8.0f, 0.0f},
+         {27.0f, 36.0f, 0.0f}},
+        {"touching",
+         {0.0f, 0.0f, 0.0f},
+         10.0f,
+         {0.0f, 0.0f, 15.0f},
+         5.0f,
+         {0.0f, 0.0f, 0.0f},
+         {0.0f, 0.0f, 15.0f}},
+        {"overlapping",
+         {0.0f, 0.0f, 0.0f},
+         10.0f,
+         {0.0f, 8.0f, 0.0f},
+         10.0f,
+         {0.0f, 0.0f, 0.0f},
+         {0.0f, 8.0f, 0.0f}},
+        {"at one place",
+         {1.0f, 2.0f, 3.0f},
+         10.0f,
+         {1.0f, 2.0f, 3.0f},
+         10.0f,
+         {1.0f, 2.0f, 3.0f},
+         {1.0f, 2.0f, 3.0f}},
+        {"of no size",
+         {0.0f, 0.0f, 0.0f},
+         0.0f,
+         {0.0f, 0.0f, 20.0f},
+         0.0f,
+         {0.0f, 0.0f, 0.0f},
+         {0.0f, 0.0f, 20.0f}},
+    };
+    for (const auto& line : cases) {
+        const auto [start, end] = LinkBetweenSurfaces(line.from, line.fromRadius, line.to, line.toRadius);
+        EXPECT_TRUE(start.equals(line.start, 1e-4f)) << line.spheres;
+        EXPECT_TRUE(end.equals(line.end, 1e-4f)) << line.spheres;
+    }
 }
 
 TEST_F(LinkLinesTest, ChainDeeperThanTheCallStackIsWalkedToItsEnd) {
@@ -236,8 +305,8 @@ TEST_F(LinkLinesTest, ADraftLeavesOutTheLinesToUnitsItDrewAsPoints) {
 
     EXPECT_EQ(linesOfFrame(false), 3u);
     EXPECT_EQ(linesOfFrame(true), 1u);
-    EXPECT_EQ(lines.Vertices[0].Pos, vector3df(40.0f, 0.0f, 100.0f));
-    EXPECT_EQ(lines.Vertices[1].Pos, vector3df(0.0f, 0.0f, 100.0f));
+    EXPECT_EQ(lines.Vertices[0].Pos, vector3df(30.0f, 0.0f, 100.0f));
+    EXPECT_EQ(lines.Vertices[1].Pos, vector3df(10.0f, 0.0f, 100.0f));
     EXPECT_EQ(linesOfFrame(false), 3u) << "the full scene again";
 }
 
