@@ -63,10 +63,10 @@ std::vector<u16> OutlineTriangles(u32 corners) {
 // and at the rim the normal's part across the view. Each pixel then finds its normal on the sphere with one
 // square root. The light and the halfway vector are taken at the centre for the whole sphere, as the meshes
 // turn their shine's pole by them.
-const char* const FACING_DISC_VERTEX_SHADER = R"(
-varying vec4 across;
-varying vec3 along;
-varying vec4 tint;
+const char* const FACING_DISC_VERTEX_SHADER = R"(#version 130
+out vec4 across;
+flat out vec3 along;
+flat out vec4 tint;
 void main() {
     vec3 corner = (gl_ModelViewMatrix * gl_Vertex).xyz;
     vec3 centre = (gl_ModelViewMatrix * vec4(gl_Normal, 1.0)).xyz;
@@ -89,10 +89,10 @@ void main() {
 }
 )";
 
-const char* const FACING_DISC_PIXEL_SHADER = R"(
-varying vec4 across;
-varying vec3 along;
-varying vec4 tint;
+const char* const FACING_DISC_PIXEL_SHADER = R"(#version 130
+in vec4 across;
+flat in vec3 along;
+flat in vec4 tint;
 void main() {
     float facing = sqrt(max(1.0 - across.x * across.x - across.y * across.y, 0.0));
     float diffuse = max(across.z + facing * along.x, 0.0);
