@@ -1,6 +1,8 @@
 #include "scene/FacingDiscs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace irr;
 
