@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The sample organisation drawn with spheres as fine as their size on screen needs looks like the same
-# organisation drawn with Irrlicht's full 50-segment sphere for every unit: at the start view and close
-# to the root unit, only a small share of the pixels differ noticeably.
+# The sample organisation drawn as the viewer draws its spheres (flat outlines as fine as their size on
+# screen needs, lit per pixel) looks like the same organisation drawn with Irrlicht's full 50-segment sphere
+# for every unit: at the start view and close to the root unit, only a small share of the pixels differ
+# noticeably.
 set -euo pipefail
 source "$2/tests/e2e/lib.sh"
 e2e_init "$@"
@@ -50,6 +51,11 @@ differing() {
 }
 
 photograph adaptive
+# Where the driver runs shaders, the spheres are lit by one; a shader the driver turns down would leave the
+# meshes in its place, as on a driver without shaders, and the pictures alone could not tell.
+if grep -q "GLSL shader" "$WORK/stderr"; then
+    fail "the spheres' shader was turned down: $(grep -A3 "GLSL shader" "$WORK/stderr" | head -n 8)"
+fi
 ADAPTIVE=$VARNOK
 VARNOK=$REFERENCE
 photograph full
