@@ -21,24 +21,52 @@ constexpr double GOAL_MS = 20.0;
 constexpr float WIDTH = 1080.0f;
 constexpr float HEIGHT = 603.0f;
 
+// Where a crowd's spheres lie on the window and how large they are: each is drawn evenly from the ranges,
+// and lies the farther the smaller it is.
+struct CrowdShape {
+    const char* what;
+    int count;
+    bool upperLevel;
+    float left, right, top, bottom;
+    float smallest, largest;
+    float distanceTimesRadius;
+};
+
+constexpr CrowdShape CROWD_SHAPES[] = {
+    {"1000 units, close-up", 1000, false, -200.0f, WIDTH + 200.0f, -100.0f, HEIGHT + 100.0f, 4.0f, 120.0f,
+     1200.0f},
+    {"100,000 units of four levels, start view", 100000, false, 100.0f, 1000.0f, 250.0f, 450.0f, 0.5f, 7.0f,
+     2000.0f},
+    {"100,000 children of the root, from inside", 100000, true, -4000.0f, WIDTH + 4000.0f, HEIGHT / 2.0f,
+     HEIGHT + 3000.0f, 1.0f, 9.0f, 5000.0f},
+    {"100,000 children of the root, from afar", 100000, true, 340.0f, 740.0f, 300.0f, 500.0f, 1.0f, 2.0f,
+     6000.0f},
+};
+
 struct Crowd {
     const char* what;
     std::vector<std::string> names;
     std::vector<LabelCandidate> candidates;
 };
 
-// Spheres of `count`, each at a place, size and distance drawn by `place`, named "Unit_<n>".
-template <typename Place> Crowd crowd(const char* what, int count, bool upperLevel, Place&& place) {
-    Crowd result{what, {}, {}};
-    result.names.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
+// The crowd of the shape, its spheres named "Unit_<n>".
+Crowd crowd(const CrowdShape& shape, std::mt19937& random) {
+    const auto uniform = [&random](float low, float high) {
+        return std::uniform_real_distribution<float>(low, high)(random);
+    };
+    Crowd result{shape.what, {}, {}};
+    result.names.reserve(static_cast<size_t>(shape.count));
+    for (int i = 0; i < shape.count; ++i) {
         result.names.push_back("Unit_" + std::to_string(i));
     }
     for (const std::string& name : result.names) {
         LabelCandidate candidate;
         candidate.name = name;
-        place(candidate);
-        candidate.upperLevel = upperLevel;
+        candidate.x = uniform(shape.left, shape.right);
+        candidate.y = uniform(shape.top, shape.bottom);
+        candidate.radius = uniform(shape.smallest, shape.largest);
+        candidate.distance = shape.distanceTimesRadius / candidate.radius;
+        candidate.upperLevel = shape.upperLevel;
         result.candidates.push_back(candidate);
     }
     return result;
@@ -64,34 +92,10 @@ double medianMillis(const Crowd& crowd, const LabelScreen& screen, const std::ve
 
 int main() {
     std::mt19937 random(7);
-    const auto uniform = [&random](float low, float high) {
-        return std::uniform_real_distribution<float>(low, high)(random);
-    };
     std::vector<Crowd> crowds;
-    crowds.push_back(crowd("1000 units, close-up", 1000, false, [&](LabelCandidate& c) {
-        c.x = uniform(-200.0f, WIDTH + 200.0f);
-        c.y = uniform(-100.0f, HEIGHT + 100.0f);
-        c.radius = uniform(4.0f, 120.0f);
-        c.distance = 1200.0f / c.radius;
-    }));
-    crowds.push_back(crowd("100,000 units of four levels, start view", 100000, false, [&](LabelCandidate& c) {
-        c.x = uniform(100.0f, 1000.0f);
-        c.y = uniform(250.0f, 450.0f);
-        c.radius = uniform(0.5f, 7.0f);
-        c.distance = 2000.0f / c.radius;
-    }));
-    crowds.push_back(crowd("100,000 children of the root, from inside", 100000, true, [&](LabelCandidate& c) {
-        c.x = uniform(-4000.0f, WIDTH + 4000.0f);
-        c.y = uniform(HEIGHT / 2.0f, HEIGHT + 3000.0f);
-        c.radius = uniform(1.0f, 9.0f);
-        c.distance = 5000.0f / c.radius;
-    }));
-    crowds.push_back(crowd("100,000 children of the root, from afar", 100000, true, [&](LabelCandidate& c) {
-        c.x = uniform(340.0f, 740.0f);
-        c.y = uniform(300.0f, 500.0f);
-        c.radius = uniform(1.0f, 2.0f);
-        c.distance = 6000.0f / c.radius;
-    }));
+    for (const CrowdShape& shape : CROWD_SHAPES) {
+        crowds.push_back(crowd(shape, random));
+    }
 
     // Names measured by Dear ImGui's built-in font, as the viewer measures them with its own.
     HeadlessGui gui;
