@@ -1,5 +1,7 @@
 #include "scene/FacingDiscs.h"
 
+#include "support/MeshWinding.h"
+
 #include <irrlicht.h>
 
 #include <gtest/gtest.h>
@@ -18,24 +20,14 @@ float rayDistance(const core::vector3df& eye, const core::vector3df& point, cons
     return (centre - eye).crossProduct(way).getLength() / radius;
 }
 
-// Sign of the winding that Irrlicht's own sphere gives the faces seen from outside.
+// Sign of the winding that Irrlicht's own sphere gives the faces seen from outside; 0 when they disagree.
 float stockWinding() {
     IrrlichtDevice* device = createDevice(video::EDT_NULL);
     scene::IMesh* stock = device->getSceneManager()->getGeometryCreator()->createSphereMesh(10.0f, 16, 8);
-    const scene::IMeshBuffer* buffer = stock->getMeshBuffer(0);
-    const auto* vertices = static_cast<const video::S3DVertex*>(buffer->getVertices());
-    const u16* indices = buffer->getIndices();
-    float sign = 0.0f;
-    for (u32 i = 0; i < buffer->getIndexCount() && sign == 0.0f; i += 3) {
-        const core::vector3df& a = vertices[indices[i]].Pos;
-        const core::vector3df& b = vertices[indices[i + 1]].Pos;
-        const core::vector3df& c = vertices[indices[i + 2]].Pos;
-        const float facing = (b - a).crossProduct(c - a).dotProduct(a + b + c);
-        sign = facing > 1e-3f ? 1.0f : facing < -1e-3f ? -1.0f : 0.0f;
-    }
+    const auto [outwards, inwards] = windingOf(stock->getMeshBuffer(0));
     stock->drop();
     device->drop();
-    return sign;
+    return inwards == 0 && outwards > 0 ? 1.0f : outwards == 0 && inwards > 0 ? -1.0f : 0.0f;
 }
 
 } // namespace

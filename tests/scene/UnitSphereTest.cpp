@@ -6,6 +6,7 @@
 #include "scene/OrbitCamera.h"
 #include "scene/SpherePainting.h"
 #include "support/IrrlichtFixture.h"
+#include "support/MeshWinding.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -27,23 +28,6 @@ u32 trianglesFacing(u32 segments) {
     const u32 triangles = mesh->getMeshBuffer(0)->getIndexCount() / 3;
     mesh->drop();
     return triangles;
-}
-
-// Faces seen from outside wound one way and the other; flat faces count as neither.
-std::pair<int, int> windingOf(const scene::IMeshBuffer* buffer) {
-    const auto* vertices = static_cast<const video::S3DVertex*>(buffer->getVertices());
-    const u16* indices = buffer->getIndices();
-    int outwards = 0;
-    int inwards = 0;
-    for (u32 i = 0; i < buffer->getIndexCount(); i += 3) {
-        const core::vector3df& a = vertices[indices[i]].Pos;
-        const core::vector3df& b = vertices[indices[i + 1]].Pos;
-        const core::vector3df& c = vertices[indices[i + 2]].Pos;
-        const float facing = (b - a).crossProduct(c - a).dotProduct(a + b + c);
-        outwards += facing > 1e-3f ? 1 : 0;
-        inwards += facing < -1e-3f ? 1 : 0;
-    }
-    return {outwards, inwards};
 }
 
 } // namespace
