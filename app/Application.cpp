@@ -87,6 +87,9 @@ const video::SColor SCENE_BACKGROUND(0xff00000f);
 // A scene drawn in shares draws this many triangles, points and lines a frame, after a first frame that sorts
 // the spheres and draws none.
 constexpr u32 PRIMITIVES_PER_SHARE = 60000;
+// A draft draws lines costing at most this many primitives (see LINE_PIXELS_PER_PRIMITIVE): where the lines
+// left are more, as from a root to thousands of units around the camera, an even share of them.
+constexpr u32 DRAFT_LINE_COST = 30000;
 
 // The depth buffer shares its words with the stencil. Clearing depth alone makes a software renderer keep
 // the stencil bits of every sample of every pixel one by one; clearing both together fills whole words.
@@ -251,6 +254,10 @@ void Application::runFrame() {
         if (Node* root = organisation->tree.root) {
             CollectUnitLinks(root, linkLines, asDraft);
         }
+        if (asDraft) {
+            weighLinkLines();
+            ThinLinkLines(linkLines, DRAFT_LINE_COST);
+        }
         DrawLinkLines(linkLines, driver);
         repaints.clear();
         draftShown = asDraft;
@@ -385,9 +392,16 @@ bool Application::drawSceneShare(bool first) {
         if (Node* root = organisation->tree.root) {
             CollectUnitLinks(root, linkLines);
         }
+        weighLinkLines();
     }
     sceneShare.nextLine = DrawLinkLineShare(linkLines, driver, sceneShare.nextLine, budget);
     return sceneShare.nextLine == linkLines.Vertices.size() / 2;
+}
+
+void Application::weighLinkLines() {
+    const core::dimension2du screen = driver->getScreenSize();
+    WeighLinkLines(linkLines, rig.camera->getProjectionMatrix() * rig.camera->getViewMatrix(),
+                   static_cast<float>(screen.Width), static_cast<float>(screen.Height));
 }
 
 PointerInput Application::readPointerInput() const {

@@ -111,6 +111,8 @@ class Application {
     // Draws the next share of the whole scene into the picture, starting afresh when `first`; whether all of
     // it is drawn.
     bool drawSceneShare(bool first);
+    // Weighs the link lines as the camera saw them in the scene just drawn.
+    void weighLinkLines();
 
     ApplicationOptions options;
     std::unique_ptr<IrrIMGUI::CIMGUIEventReceiver> receiver;

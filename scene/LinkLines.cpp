@@ -24,6 +24,19 @@ float sphereRadius(const scene::ISceneNode* node) {
     return node->getBoundingBox().MaxEdge.X * node->getAbsoluteTransformation().getScale().X;
 }
 
+// Where the point falls on a screen of `width` by `height` pixels; none at or behind the camera plane.
+bool projectToScreen(const core::matrix4& viewProjection, const core::vector3df& position, float width,
+                     float height, core::vector2df& pixel) {
+    f32 clip[4] = {position.X, position.Y, position.Z, 1.0f};
+    viewProjection.multiplyWith1x4Matrix(clip);
+    if (!(clip[3] > 0.0f)) {
+        return false;
+    }
+    pixel = core::vector2df((clip[0] / clip[3] + 1.0f) * 0.5f * width,
+                            (1.0f - clip[1] / clip[3]) * 0.5f * height);
+    return std::isfinite(pixel.X) && std::isfinite(pixel.Y);
+}
+
 } // namespace
 
 std::pair<core::vector3df, core::vector3df> LinkBetweenSurfaces(const core::vector3df& from, float fromRadius,
@@ -40,6 +53,7 @@ std::pair<core::vector3df, core::vector3df> LinkBetweenSurfaces(const core::vect
 void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft) {
     buffer.Vertices.clear();
     buffer.Runs.clear();
+    buffer.CostBefore.clear();
     // An explicit stack: a chain of units as deep as the table is long must not exhaust the call stack.
     std::vector<Node*> pending;
     const auto pushChildren = [&pending](const Node* walked) {
@@ -74,6 +88,67 @@ void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft) {
     indexEveryCorner(buffer);
 }
 
+void WeighLinkLines(LinkLineBuffer& buffer, const core::matrix4& viewProjection, float width, float height) {
+    const auto lines = static_cast<u32>(buffer.Vertices.size() / 2);
+    const float across = std::hypot(width, height);
+    buffer.CostBefore.resize(lines + 1);
+    u32 cost = 0;
+    for (u32 line = 0; line < lines; ++line) {
+        buffer.CostBefore[line] = cost;
+        core::vector2df start;
+        core::vector2df end;
+        const float length =
+            projectToScreen(viewProjection, buffer.Vertices[2 * line].Pos, width, height, start) &&
+                    projectToScreen(viewProjection, buffer.Vertices[2 * line + 1].Pos, width, height, end)
+                ? std::min(start.getDistanceFrom(end), across)
+                : across;
+        cost += 1 + static_cast<u32>(length / LINE_PIXELS_PER_PRIMITIVE);
+    }
+    buffer.CostBefore[lines] = cost;
+}
+
+void ThinLinkLines(LinkLineBuffer& buffer, u32 maxCost) {
+    const auto lines = static_cast<u32>(buffer.Vertices.size() / 2);
+    if (buffer.CostBefore.size() != lines + 1 || buffer.CostBefore[lines] <= maxCost) {
+        return;
+    }
+    const auto costOfEvery = [&](u32 stride) {
+        u64 cost = 0;
+        for (u32 line = 0; line < lines; line += stride) {
+            cost += buffer.CostBefore[line + 1] - buffer.CostBefore[line];
+        }
+        return cost;
+    };
+    // Every k-th line costs about a k-th of them all. A k that doubles keeps the lines of the k before it,
+    // so that a moving camera's drafts keep showing the same lines while the cost changes a little.
+    u32 stride = 2;
+    while (stride < lines && costOfEvery(stride) > maxCost) {
+        stride *= 2;
+    }
+    std::vector<LinkLineBuffer::SRun> runs;
+    u32 kept = 0;
+    u32 cost = 0;
+    for (const LinkLineBuffer::SRun& run : buffer.Runs) {
+        const u32 first = kept;
+        for (u32 line = (run.FirstLine + stride - 1) / stride * stride; line < run.FirstLine + run.LineCount;
+             line += stride) {
+            buffer.Vertices[2 * kept] = buffer.Vertices[2 * line];
+            buffer.Vertices[2 * kept + 1] = buffer.Vertices[2 * line + 1];
+            const u32 lineCost = buffer.CostBefore[line + 1] - buffer.CostBefore[line];
+            buffer.CostBefore[kept] = cost;
+            cost += lineCost;
+            ++kept;
+        }
+        if (kept > first) {
+            runs.push_back({run.Material, first, kept - first});
+        }
+    }
+    buffer.Vertices.resize(2 * static_cast<size_t>(kept));
+    buffer.CostBefore.resize(kept + 1);
+    buffer.CostBefore[kept] = cost;
+    buffer.Runs = std::move(runs);
+}
+
 void DrawLinkLines(const LinkLineBuffer& buffer, video::IVideoDriver* driver) {
     u32 budget = UINT32_MAX;
     DrawLinkLineShare(buffer, driver, 0, budget);
@@ -81,6 +156,7 @@ void DrawLinkLines(const LinkLineBuffer& buffer, video::IVideoDriver* driver) {
 
 u32 DrawLinkLineShare(const LinkLineBuffer& buffer, video::IVideoDriver* driver, u32 firstLine, u32& budget) {
     driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
+    const bool weighed = buffer.CostBefore.size() == buffer.Vertices.size() / 2 + 1;
     u32 line = firstLine;
     for (const LinkLineBuffer::SRun& run : buffer.Runs) {
         const u32 runEnd = run.FirstLine + run.LineCount;
@@ -91,12 +167,24 @@ u32 DrawLinkLineShare(const LinkLineBuffer& buffer, video::IVideoDriver* driver,
             continue;
         }
         line = std::max(line, run.FirstLine);
-        const u32 count = std::min(budget, runEnd - line);
-        driver->setMaterial(run.Material);
-        driver->drawVertexPrimitiveList(buffer.Vertices.data() + 2 * line, 2 * count, buffer.Indices.data(),
-                                        count, video::EVT_STANDARD, scene::EPT_LINES, video::EIT_32BIT);
+        u32 count = std::min(budget, runEnd - line);
+        u32 cost = count;
+        if (weighed) {
+            // The lines up to the first whose cost, with theirs, is more than the budget.
+            const u32* first = buffer.CostBefore.data() + line;
+            const u32* over = std::upper_bound(first + 1, buffer.CostBefore.data() + runEnd + 1,
+                                               static_cast<u64>(*first) + budget);
+            count = std::max<u32>(static_cast<u32>(over - first) - 1, line == firstLine ? 1 : 0);
+            cost = count < runEnd - line ? budget : std::min(budget, first[count] - *first);
+        }
+        if (count > 0) {
+            driver->setMaterial(run.Material);
+            driver->drawVertexPrimitiveList(buffer.Vertices.data() + 2 * line, 2 * count,
+                                            buffer.Indices.data(), count, video::EVT_STANDARD,
+                                            scene::EPT_LINES, video::EIT_32BIT);
+        }
         line += count;
-        budget -= count;
+        budget -= cost;
     }
     return line;
 }
@@ -110,16 +198,8 @@ void DrawLinkLinesWithin(const LinkLineBuffer& buffer, video::IVideoDriver* driv
     const auto top = static_cast<float>(area.UpperLeftCorner.Y) - REACH;
     const auto right = static_cast<float>(area.LowerRightCorner.X) + REACH;
     const auto bottom = static_cast<float>(area.LowerRightCorner.Y) + REACH;
-    // Where the end falls on the screen; none at or behind the camera plane.
     const auto project = [&](const core::vector3df& position, core::vector2df& pixel) {
-        f32 clip[4] = {position.X, position.Y, position.Z, 1.0f};
-        viewProjection.multiplyWith1x4Matrix(clip);
-        if (!(clip[3] > 0.0f)) {
-            return false;
-        }
-        pixel = core::vector2df((clip[0] / clip[3] + 1.0f) * 0.5f * width,
-                                (1.0f - clip[1] / clip[3]) * 0.5f * height);
-        return std::isfinite(pixel.X) && std::isfinite(pixel.Y);
+        return projectToScreen(viewProjection, position, width, height, pixel);
     };
     crossing.Vertices.clear();
     crossing.Runs.clear();

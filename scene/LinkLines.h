@@ -15,6 +15,11 @@ namespace irr::video {
 class IVideoDriver;
 }
 
+// A line costs a software renderer about what a small triangle costs, and that again for every this many
+// pixels of its length on screen: lines from a root to thousands of units around the camera cost each as
+// much as a dozen short ones.
+constexpr float LINE_PIXELS_PER_PRIMITIVE = 32.0f;
+
 // The frame's link lines, two corners per line, in the order the tree walk meets them. Lines that follow
 // one another with the same material form a run, drawn with one call.
 struct LinkLineBuffer {
@@ -27,6 +32,9 @@ struct LinkLineBuffer {
     // 0, 1, 2, ...: the corners in order.
     std::vector<irr::u32> Indices;
     std::vector<SRun> Runs;
+    // Once weighed (WeighLinkLines), what the lines before each one cost to draw, in primitives, and last
+    // what they all cost; empty before.
+    std::vector<irr::u32> CostBefore;
 };
 
 // The ends of the part of the line from `from` to `to` that lies outside the spheres of `fromRadius` around
@@ -44,12 +52,23 @@ std::pair<irr::core::vector3df, irr::core::vector3df> LinkBetweenSurfaces(const 
 // frame to frame. A draft leaves out the lines to units whose spheres the frame drew as points.
 void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft = false);
 
+// Weighs the buffer's lines as a screen of `width` by `height` pixels shows them through the camera's
+// projection times its view: one primitive, and one more for every LINE_PIXELS_PER_PRIMITIVE pixels of its
+// length. A line with an end at or behind the camera plane weighs as much as one across the screen.
+void WeighLinkLines(LinkLineBuffer& buffer, const irr::core::matrix4& viewProjection, float width,
+                    float height);
+
+// Keeps every k-th of the weighed lines, k the smallest power of two that brings their cost within
+// `maxCost`, so that those left still spread over the whole tree; the lines kept are weighed as before.
+void ThinLinkLines(LinkLineBuffer& buffer, irr::u32 maxCost);
+
 // Draws the buffer's lines with the world transform at identity, one call per run.
 void DrawLinkLines(const LinkLineBuffer& buffer, irr::video::IVideoDriver* driver);
 
 // Draws the buffer's lines from `firstLine` on, in order, at most `budget` of them, which `budget` is left
-// less; returns the line after the last one drawn. Shares drawn one after another draw what DrawLinkLines
-// draws.
+// less; returns the line after the last one drawn. Weighed lines spend the budget by their cost instead: the
+// share ends, its budget spent, before a line that costs more than is left, and a share draws at least one
+// line. Shares drawn one after another draw what DrawLinkLines draws.
 irr::u32 DrawLinkLineShare(const LinkLineBuffer& buffer, irr::video::IVideoDriver* driver, irr::u32 firstLine,
                            irr::u32& budget);
 

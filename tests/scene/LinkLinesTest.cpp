@@ -410,3 +410,162 @@ TEST_F(LinkLineShareTest, SharesDrawTheLinesInOrderWithinTheirBudgetAcrossRuns) 
         EXPECT_EQ(left, budget);
     }
 }
+
+namespace {
+
+// Lines of the given costs, each in the run of the material of its thickness.
+LinkLineBuffer weighedLines(const std::vector<irr::u32>& costs, const std::vector<float>& thickness) {
+    LinkLineBuffer lines;
+    irr::u32 cost = 0;
+    for (size_t line = 0; line < costs.size(); ++line) {
+        irr::video::SMaterial material;
+        material.Thickness = thickness[line];
+        if (lines.Runs.empty() || lines.Runs.back().Material != material) {
+            lines.Runs.push_back({material, static_cast<irr::u32>(line), 0});
+        }
+        ++lines.Runs.back().LineCount;
+        // Each line's corners tell it apart: it starts at x = its number.
+        const auto x = static_cast<float>(line);
+        lines.Vertices.emplace_back(vector3df(x, 0.0f, 0.0f), vector3df(0.0f), irr::video::SColor(0xffffffff),
+                                    irr::core::vector2df(0.0f));
+        lines.Vertices.emplace_back(vector3df(x, 1.0f, 0.0f), vector3df(0.0f), irr::video::SColor(0xffffffff),
+                                    irr::core::vector2df(0.0f));
+        lines.CostBefore.push_back(cost);
+        cost += costs[line];
+    }
+    lines.CostBefore.push_back(cost);
+    for (irr::u32 corner = 0; corner < lines.Vertices.size(); ++corner) {
+        lines.Indices.push_back(corner);
+    }
+    return lines;
+}
+
+} // namespace
+
+// A line costs one primitive and one more for every LINE_PIXELS_PER_PRIMITIVE pixels of its length on
+// screen; one that reaches behind the camera, as much as one across the screen.
+TEST_F(LinkLinesTest, WeighingCountsALinesLengthOnScreen) {
+    irr::scene::ICameraSceneNode* camera =
+        smgr->addCameraSceneNode(nullptr, vector3df(0.0f), vector3df(0.0f, 0.0f, 1.0f));
+    camera->OnAnimate(0);
+    camera->render();
+    const irr::core::matrix4 viewProjection = camera->getProjectionMatrix() * camera->getViewMatrix();
+    const irr::core::dimension2du screen = driver->getScreenSize();
+    const auto width = static_cast<float>(screen.Width);
+    const auto height = static_cast<float>(screen.Height);
+    // World units across the view at depth 500 that span one pixel.
+    const float unitsPerPixel = 500.0f / (camera->getProjectionMatrix()[0] * width / 2.0f);
+    const auto across = static_cast<irr::u32>(std::hypot(width, height) / LINE_PIXELS_PER_PRIMITIVE);
+
+    const struct {
+        const char* line;
+        float pixels;
+        irr::u32 cost;
+    } cases[] = {
+        {"a point", 0.0f, 1},
+        {"shorter than the step", LINE_PIXELS_PER_PRIMITIVE - 1.0f, 1},
+        {"one step and a little", LINE_PIXELS_PER_PRIMITIVE + 1.0f, 2},
+        {"ten steps and a little", 10.0f * LINE_PIXELS_PER_PRIMITIVE + 1.0f, 11},
+    };
+    for (const auto& c : cases) {
+        const float half = c.pixels / 2.0f * unitsPerPixel;
+        lines.Vertices.emplace_back(vector3df(-half, 10.0f, 500.0f), vector3df(0.0f),
+                                    irr::video::SColor(0xffffffff), irr::core::vector2df(0.0f));
+        lines.Vertices.emplace_back(vector3df(half, 10.0f, 500.0f), vector3df(0.0f),
+                                    irr::video::SColor(0xffffffff), irr::core::vector2df(0.0f));
+    }
+    lines.Vertices.emplace_back(vector3df(0.0f, 10.0f, -50.0f), vector3df(0.0f),
+                                irr::video::SColor(0xffffffff), irr::core::vector2df(0.0f));
+    lines.Vertices.emplace_back(vector3df(0.0f, 10.0f, 500.0f), vector3df(0.0f),
+                                irr::video::SColor(0xffffffff), irr::core::vector2df(0.0f));
+
+    WeighLinkLines(lines, viewProjection, width, height);
+
+    ASSERT_EQ(lines.CostBefore.size(), std::size(cases) + 2);
+    EXPECT_EQ(lines.CostBefore[0], 0u);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(lines.CostBefore[i + 1] - lines.CostBefore[i], cases[i].cost) << cases[i].line;
+    }
+    EXPECT_EQ(lines.CostBefore.back() - lines.CostBefore[std::size(cases)], 1 + across)
+        << "from behind the camera";
+}
+
+// Weighed, a share spends its budget by the lines' costs: it ends before a line that costs more than is
+// left, however many are left, and draws a line that costs more than a whole budget alone.
+TEST_F(LinkLineShareTest, WeighedSharesSpendTheirBudgetByTheLinesCosts) {
+    // Costs and runs: [1 4 | 1] [10] [1 2].
+    const LinkLineBuffer weighed = weighedLines({1, 4, 1, 10, 1, 2}, {1.0f, 1.0f, 1.0f, 2.0f, 3.0f, 3.0f});
+    const struct {
+        irr::u32 budget;
+        std::vector<irr::u32> shareEnds;
+    } cases[] = {
+        {5, {2, 3, 4, 6}},
+        {6, {3, 4, 6}},
+        {100, {6}},
+        {1, {1, 2, 3, 4, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        irr::u32 next = 0;
+        std::vector<irr::u32> ends;
+        while (next < 6 && ends.size() <= 6) {
+            driver->beginScene(false, false);
+            irr::u32 left = c.budget;
+            const irr::u32 after = DrawLinkLineShare(weighed, driver, next, left);
+            driver->endScene();
+            EXPECT_EQ(driver->getPrimitiveCountDrawn(0), after - next) << "budget " << c.budget;
+            EXPECT_TRUE(after == 6 || left == 0)
+                << "a share stops short only at the end; budget " << c.budget;
+            next = after;
+            ends.push_back(after);
+        }
+        EXPECT_EQ(ends, c.shareEnds) << "budget " << c.budget;
+    }
+}
+
+// Thinned, the lines are every k-th, k the smallest power of two whose lines cost no more than allowed, in
+// their runs with their costs; a smaller allowance keeps some of the lines a larger one kept.
+TEST(ThinLinkLines, KeepsEveryKthLineWithinTheCostInItsRuns) {
+    const std::vector<irr::u32> costs = {3, 1, 1, 1, 2, 1, 1, 1, 5, 1, 1, 1, 1, 1, 1, 1, 1};
+    const std::vector<float> thickness = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3};
+    const struct {
+        irr::u32 maxCost;
+        irr::u32 stride;
+    } cases[] = {
+        // All cost 24; every second line 16, every fourth 12, every eighth 9, every sixteenth 4.
+        {24, 1}, {23, 2}, {12, 4}, {9, 8}, {8, 16}, {1, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxCost);
+        LinkLineBuffer lines = weighedLines(costs, thickness);
+        ThinLinkLines(lines, c.maxCost);
+        std::vector<float> kept;
+        for (size_t i = 0; i < lines.Vertices.size(); i += 2) {
+            kept.push_back(lines.Vertices[i].Pos.X);
+            EXPECT_EQ(lines.Vertices[i + 1].Pos, vector3df(lines.Vertices[i].Pos.X, 1.0f, 0.0f));
+        }
+        std::vector<float> expected;
+        for (size_t line = 0; line < costs.size(); line += c.stride) {
+            expected.push_back(static_cast<float>(line));
+        }
+        EXPECT_EQ(kept, expected);
+        ASSERT_EQ(lines.CostBefore.size(), kept.size() + 1);
+        irr::u32 cost = 0;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(lines.CostBefore[i], cost);
+            cost += costs[static_cast<size_t>(kept[i])];
+        }
+        EXPECT_EQ(lines.CostBefore.back(), cost);
+        EXPECT_TRUE(cost <= c.maxCost || kept.size() == 1);
+        irr::u32 line = 0;
+        for (const LinkLineBuffer::SRun& run : lines.Runs) {
+            EXPECT_EQ(run.FirstLine, line);
+            ASSERT_GT(run.LineCount, 0u);
+            for (irr::u32 i = run.FirstLine; i < run.FirstLine + run.LineCount; ++i) {
+                EXPECT_EQ(run.Material.Thickness, thickness[static_cast<size_t>(kept[i])])
+                    << "line " << kept[i];
+            }
+            line += run.LineCount;
+        }
+        EXPECT_EQ(line, kept.size());
+    }
+}
