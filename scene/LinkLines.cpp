@@ -198,11 +198,9 @@ void DrawLinkLinesWithin(const LinkLineBuffer& buffer, video::IVideoDriver* driv
     const auto top = static_cast<float>(area.UpperLeftCorner.Y) - REACH;
     const auto right = static_cast<float>(area.LowerRightCorner.X) + REACH;
     const auto bottom = static_cast<float>(area.LowerRightCorner.Y) + REACH;
-    const auto project = [&](const core::vector3df& position, core::vector2df& pixel) {
-        return projectToScreen(viewProjection, position, width, height, pixel);
-    };
     crossing.Vertices.clear();
     crossing.Runs.clear();
+    crossing.CostBefore.clear();
     for (const LinkLineBuffer::SRun& run : buffer.Runs) {
         const auto first = static_cast<u32>(crossing.Vertices.size() / 2);
         for (u32 line = run.FirstLine; line < run.FirstLine + run.LineCount; ++line) {
@@ -211,7 +209,8 @@ void DrawLinkLinesWithin(const LinkLineBuffer& buffer, video::IVideoDriver* driv
             core::vector2df a;
             core::vector2df b;
             // Between two ends before the camera the line on screen is the segment between their pixels.
-            if (project(start.Pos, a) && project(end.Pos, b) &&
+            if (projectToScreen(viewProjection, start.Pos, width, height, a) &&
+                projectToScreen(viewProjection, end.Pos, width, height, b) &&
                 (std::max(a.X, b.X) < left || std::min(a.X, b.X) > right || std::max(a.Y, b.Y) < top ||
                  std::min(a.Y, b.Y) > bottom)) {
                 continue;

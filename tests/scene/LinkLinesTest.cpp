@@ -59,6 +59,19 @@ class LinkLinesTest : public IrrlichtFixture {
         return family;
     }
 
+    // Projection times view of a camera at the origin looking along +Z, as a frame would work them out; no
+    // frame is shown, so the terminal stays clean.
+    irr::core::matrix4 cameraAlongZ(irr::scene::ICameraSceneNode** made = nullptr) {
+        irr::scene::ICameraSceneNode* camera =
+            smgr->addCameraSceneNode(nullptr, vector3df(0.0f), vector3df(0.0f, 0.0f, 1.0f));
+        camera->OnAnimate(0);
+        camera->render();
+        if (made != nullptr) {
+            *made = camera;
+        }
+        return camera->getProjectionMatrix() * camera->getViewMatrix();
+    }
+
     static void expectNoLine(const Node& unit) {
         EXPECT_EQ(unit.lineStart, DEFAULT_LINE_START) << "unit " << unit.id;
         EXPECT_EQ(unit.lineEnd, DEFAULT_LINE_END) << "unit " << unit.id;
@@ -311,12 +324,7 @@ TEST_F(LinkLinesTest, ADraftLeavesOutTheLinesToUnitsItDrewAsPoints) {
 }
 
 TEST_F(LinkLinesTest, WithinAnAreaOnlyTheLinesThatMayReachIntoItAreDrawnInTheirRuns) {
-    irr::scene::ICameraSceneNode* camera =
-        smgr->addCameraSceneNode(nullptr, vector3df(0.0f), vector3df(0.0f, 0.0f, 1.0f));
-    // The camera works out its matrices as a frame draws it; no frame is shown, so the terminal stays clean.
-    camera->OnAnimate(0);
-    camera->render();
-    const irr::core::matrix4 viewProjection = camera->getProjectionMatrix() * camera->getViewMatrix();
+    const irr::core::matrix4 viewProjection = cameraAlongZ();
     const irr::core::dimension2du screen = driver->getScreenSize();
     const auto middle = static_cast<irr::s32>(screen.Height / 2);
     // The rows around the middle of the screen, on its right half.
@@ -445,11 +453,8 @@ LinkLineBuffer weighedLines(const std::vector<irr::u32>& costs, const std::vecto
 // A line costs one primitive and one more for every LINE_PIXELS_PER_PRIMITIVE pixels of its length on
 // screen; one that reaches behind the camera, as much as one across the screen.
 TEST_F(LinkLinesTest, WeighingCountsALinesLengthOnScreen) {
-    irr::scene::ICameraSceneNode* camera =
-        smgr->addCameraSceneNode(nullptr, vector3df(0.0f), vector3df(0.0f, 0.0f, 1.0f));
-    camera->OnAnimate(0);
-    camera->render();
-    const irr::core::matrix4 viewProjection = camera->getProjectionMatrix() * camera->getViewMatrix();
+    irr::scene::ICameraSceneNode* camera = nullptr;
+    const irr::core::matrix4 viewProjection = cameraAlongZ(&camera);
     const irr::core::dimension2du screen = driver->getScreenSize();
     const auto width = static_cast<float>(screen.Width);
     const auto height = static_cast<float>(screen.Height);
