@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/FrameRequests.h"
+#include "app/FreedMemory.h"
 #include "app/InstalledFiles.h"
 #include "app/Pictures.h"
 #include "app/Theme.h"
@@ -22,7 +23,6 @@
 #include <ctime>
 #include <cwchar>
 #include <iostream>
-#include <malloc.h>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -35,14 +35,6 @@ namespace {
 constexpr double STATUS_SECONDS = 6.0;
 // How long a frame may spend on report pages; at least one page is written each frame.
 constexpr std::chrono::milliseconds REPORT_FRAME_BUDGET{30};
-
-// A software OpenGL driver allocates and frees megabytes of vertex data for every draw. With glibc's
-// defaults those blocks go back to the kernel each frame and come back as fresh pages, whose faults cost a
-// close-up a third of its frame time; kept by the allocator, they are reused at once.
-void keepFreedMemoryForReuse() {
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-}
 
 // The frame drawn so far, GUI included, from the back buffer. Irrlicht's own screenshot reads the front
 // buffer, which holds the previous frame and, on software renderers under X, may hold nothing at all.

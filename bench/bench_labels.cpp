@@ -4,6 +4,7 @@
 // names are placed again in every frame whose view changed, so the goal is a small share of a frame:
 // 20 ms.
 
+#include "app/FreedMemory.h"
 #include "bench/BenchSupport.h"
 #include "panels/UnitNames.h"
 #include "scene/UnitLabels.h"
@@ -91,6 +92,7 @@ double medianMillis(const Crowd& crowd, const LabelScreen& screen, const std::ve
 } // namespace
 
 int main() {
+    keepFreedMemoryForReuse();
     std::mt19937 random(7);
     std::vector<Crowd> crowds;
     for (const CrowdShape& shape : CROWD_SHAPES) {

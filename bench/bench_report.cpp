@@ -1,6 +1,7 @@
 // Times the export of a full table of units, one page each, and measures the file. Goals: at most 0.5 s
 // and 10 MB; the embedded font is written once, whatever the number of pages.
 
+#include "app/FreedMemory.h"
 #include "bench/BenchSupport.h"
 #include "report/Report.h"
 
@@ -20,6 +21,7 @@ constexpr double GOAL_MEGABYTES = 10.0;
 } // namespace
 
 int main() {
+    keepFreedMemoryForReuse();
     const std::optional<ReportFiles> benchFiles = benchReportFiles();
     if (!benchFiles) {
         return EXIT_FAILURE;

@@ -2,6 +2,7 @@
 // children named with 64 KB each, so that every child's page also repeats the root's name as its head
 // organisation. Goal: at most 2 s and a peak of at most 300 MB for the whole process.
 
+#include "app/FreedMemory.h"
 #include "bench/BenchSupport.h"
 #include "report/Report.h"
 
@@ -40,6 +41,7 @@ double peakMegabytes() {
 } // namespace
 
 int main() {
+    keepFreedMemoryForReuse();
     const std::optional<ReportFiles> benchFiles = benchReportFiles();
     if (!benchFiles) {
         return EXIT_FAILURE;

@@ -4,6 +4,7 @@
 // action frame over 100 ms. Run from the source folder, where the report's font is. `bench_scale 1000 10000`
 // picks the sizes.
 
+#include "app/FreedMemory.h"
 #include "bench/BenchSupport.h"
 #include "model/Selection.h"
 #include "model/UnitTree.h"
@@ -398,6 +399,7 @@ class ScaleBench {
 } // namespace
 
 int main(int argc, char** argv) {
+    keepFreedMemoryForReuse();
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
         sizes.push_back(std::atoi(argv[i]));

@@ -7,6 +7,7 @@
 // The names are long runs of letters without an "x", so that "\pL*a\pL{20}x" never matches and pushes RE2
 // off its fast automaton: every name is read in full by the slow matcher.
 
+#include "app/FreedMemory.h"
 #include "bench/BenchSupport.h"
 #include "model/UnitTree.h"
 #include "panels/SearchWindow.h"
@@ -151,6 +152,7 @@ void print(const char* what, const Timing& timing) {
 } // namespace
 
 int main() {
+    keepFreedMemoryForReuse();
     std::mt19937 random(14);
     const std::string slowPattern = "\\pL*a\\pL{20}x";
     double worst = 0.0;
