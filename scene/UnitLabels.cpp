@@ -8,7 +8,10 @@
 #include <ICameraSceneNode.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <numeric>
 #include <unordered_set>
 
 using namespace irr;
@@ -136,6 +139,43 @@ bool mayHideNamed(const LabelCandidate& sphere, const LabelScreen& screen) {
            sphere.y <= screen.height + sphere.radius;
 }
 
+// A sphere's place in the order the labels claim room in, and its index among the candidates.
+struct Rank {
+    uint64_t key;
+    uint32_t index;
+};
+
+// The float's bits as a number that orders as the floats do.
+uint32_t ascendingBits(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
+}
+
+// Sorts by key, equal keys in the order given: a byte at a time, lowest first, as a comparison sort takes
+// a hundred thousand spheres crowding the view several milliseconds.
+void sortByKey(std::vector<Rank>& ranks) {
+    constexpr int DIGIT_BITS = 8;
+    constexpr size_t DIGITS = size_t{1} << DIGIT_BITS;
+    std::vector<Rank> sorted(ranks.size());
+    for (int shift = 0; shift < 64; shift += DIGIT_BITS) {
+        const auto digit = [shift](const Rank& rank) { return (rank.key >> shift) & (DIGITS - 1); };
+        std::array<size_t, DIGITS + 1> starts{};
+        for (const Rank& rank : ranks) {
+            ++starts[digit(rank) + 1];
+        }
+        // A byte that all keys share leaves the order as it is.
+        if (std::find(starts.begin() + 1, starts.end(), ranks.size()) != starts.end()) {
+            continue;
+        }
+        std::partial_sum(starts.begin(), starts.end(), starts.begin());
+        for (const Rank& rank : ranks) {
+            sorted[starts[digit(rank)]++] = rank;
+        }
+        ranks.swap(sorted);
+    }
+}
+
 ScreenBox discReach(const LabelCandidate& sphere) {
     return {sphere.x - sphere.radius, sphere.y - sphere.radius, sphere.x + sphere.radius,
             sphere.y + sphere.radius};
@@ -181,27 +221,16 @@ std::vector<UnitLabel> placeUnitLabels(const std::vector<LabelCandidate>& all,
     // else in the order given. The grids' border cells also hold what lies beyond the window, so the many
     // spheres there, as around a camera inside a wide organisation, would each be checked against all the
     // others: those that cannot matter stay out.
-    struct Rank {
-        float radius;
-        float distance;
-        uint32_t index;
-    };
     std::vector<Rank> ranks;
     for (size_t i = 0; i < all.size(); ++i) {
         const LabelCandidate& candidate = all[i];
         if (named(candidate) && mayHideNamed(candidate, screen)) {
-            ranks.push_back({candidate.radius, candidate.distance, static_cast<uint32_t>(i)});
+            ranks.push_back({(static_cast<uint64_t>(~ascendingBits(candidate.radius)) << 32) |
+                                 ascendingBits(candidate.distance),
+                             static_cast<uint32_t>(i)});
         }
     }
-    std::sort(ranks.begin(), ranks.end(), [](const Rank& a, const Rank& b) {
-        if (a.radius != b.radius) {
-            return a.radius > b.radius;
-        }
-        if (a.distance != b.distance) {
-            return a.distance < b.distance;
-        }
-        return a.index < b.index;
-    });
+    sortByKey(ranks);
     // In that order in memory: the grids' questions read them close together.
     std::vector<LabelCandidate> candidates;
     candidates.reserve(ranks.size());
