@@ -355,8 +355,9 @@ class ScaleBench {
             return;
         }
         ReportResult written;
+        // The viewer never writes a report in one frame: this is what the frames below share out.
         results.push_back({"report of 10,000 pages in one go",
-                           millis([&] { written = exportReport(pages, *files); }), FRAME_GOAL_MS});
+                           millis([&] { written = exportReport(pages, *files); }), 0.0});
         std::printf("  (%s)\n", reportStatusText(written).c_str());
 
         // As the frame loop writes it: pages within a budget per frame, then the save in a frame of its own,
