@@ -81,7 +81,7 @@ const video::SColor SCENE_BACKGROUND(0xff00000f);
 constexpr u32 PRIMITIVES_PER_SHARE = 60000;
 // A draft draws lines costing at most this many primitives (see LINE_PIXELS_PER_PRIMITIVE): where the lines
 // left are more, as from a root to thousands of units around the camera, an even share of them.
-constexpr u32 DRAFT_LINE_COST = 30000;
+constexpr u32 DRAFT_LINE_COST = 120000;
 
 // The depth buffer shares its words with the stencil. Clearing depth alone makes a software renderer keep
 // the stencil bits of every sample of every pixel one by one; clearing both together fills whole words.

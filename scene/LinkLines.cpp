@@ -50,6 +50,54 @@ std::pair<core::vector3df, core::vector3df> LinkBetweenSurfaces(const core::vect
     return {from + along * fromRadius, to - along * toRadius};
 }
 
+float LengthOnScreen(const core::matrix4& viewProjection, float width, float height,
+                     const core::vector3df& from, const core::vector3df& to) {
+    // Clip coordinates are linear along the line, so the part before the camera plane is found there.
+    constexpr f32 NEAREST = 1e-3f;
+    f32 a[4] = {from.X, from.Y, from.Z, 1.0f};
+    f32 b[4] = {to.X, to.Y, to.Z, 1.0f};
+    viewProjection.multiplyWith1x4Matrix(a);
+    viewProjection.multiplyWith1x4Matrix(b);
+    if (!(a[3] >= NEAREST) && !(b[3] >= NEAREST)) {
+        return 0.0f;
+    }
+    if (!(a[3] >= NEAREST) || !(b[3] >= NEAREST)) {
+        f32* behind = a[3] >= NEAREST ? b : a;
+        const f32* before = a[3] >= NEAREST ? a : b;
+        const f32 share = (before[3] - NEAREST) / (before[3] - behind[3]);
+        for (int i = 0; i < 4; ++i) {
+            behind[i] = before[i] + (behind[i] - before[i]) * share;
+        }
+    }
+    const auto pixel = [&](const f32* clip) {
+        return core::vector2df((clip[0] / clip[3] + 1.0f) * 0.5f * width,
+                               (1.0f - clip[1] / clip[3]) * 0.5f * height);
+    };
+    const core::vector2df start = pixel(a);
+    const core::vector2df way = pixel(b) - start;
+    // The share of the segment within the screen, cut at each of its edges in turn.
+    f32 enter = 0.0f;
+    f32 leave = 1.0f;
+    const auto cut = [&](f32 towards, f32 room) {
+        if (towards == 0.0f) {
+            return room >= 0.0f;
+        }
+        const f32 at = room / towards;
+        if (towards < 0.0f) {
+            enter = std::max(enter, at);
+        } else {
+            leave = std::min(leave, at);
+        }
+        return true;
+    };
+    const bool crosses = cut(-way.X, start.X) && cut(way.X, width - start.X) && cut(-way.Y, start.Y) &&
+                         cut(way.Y, height - start.Y);
+    if (!crosses || !(leave > enter)) {
+        return 0.0f;
+    }
+    return (leave - enter) * way.getLength();
+}
+
 void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft) {
     buffer.Vertices.clear();
     buffer.Runs.clear();
@@ -90,18 +138,12 @@ void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft) {
 
 void WeighLinkLines(LinkLineBuffer& buffer, const core::matrix4& viewProjection, float width, float height) {
     const auto lines = static_cast<u32>(buffer.Vertices.size() / 2);
-    const float across = std::hypot(width, height);
     buffer.CostBefore.resize(lines + 1);
     u32 cost = 0;
     for (u32 line = 0; line < lines; ++line) {
         buffer.CostBefore[line] = cost;
-        core::vector2df start;
-        core::vector2df end;
-        const float length =
-            projectToScreen(viewProjection, buffer.Vertices[2 * line].Pos, width, height, start) &&
-                    projectToScreen(viewProjection, buffer.Vertices[2 * line + 1].Pos, width, height, end)
-                ? std::min(start.getDistanceFrom(end), across)
-                : across;
+        const float length = LengthOnScreen(viewProjection, width, height, buffer.Vertices[2 * line].Pos,
+                                            buffer.Vertices[2 * line + 1].Pos);
         cost += 1 + static_cast<u32>(length / LINE_PIXELS_PER_PRIMITIVE);
     }
     buffer.CostBefore[lines] = cost;

@@ -52,9 +52,15 @@ std::pair<irr::core::vector3df, irr::core::vector3df> LinkBetweenSurfaces(const 
 // frame to frame. A draft leaves out the lines to units whose spheres the frame drew as points.
 void CollectUnitLinks(Node* unit, LinkLineBuffer& buffer, bool draft = false);
 
+// The length, in pixels, of the part of the line from `from` to `to` that a screen of `width` by `height`
+// pixels shows through the camera's projection times its view: what lies outside the screen or behind the
+// camera costs a renderer nothing to fill.
+float LengthOnScreen(const irr::core::matrix4& viewProjection, float width, float height,
+                     const irr::core::vector3df& from, const irr::core::vector3df& to);
+
 // Weighs the buffer's lines as a screen of `width` by `height` pixels shows them through the camera's
 // projection times its view: one primitive, and one more for every LINE_PIXELS_PER_PRIMITIVE pixels of its
-// length. A line with an end at or behind the camera plane weighs as much as one across the screen.
+// length on screen.
 void WeighLinkLines(LinkLineBuffer& buffer, const irr::core::matrix4& viewProjection, float width,
                     float height);
 

@@ -450,17 +450,52 @@ LinkLineBuffer weighedLines(const std::vector<irr::u32>& costs, const std::vecto
 
 } // namespace
 
-// A line costs one primitive and one more for every LINE_PIXELS_PER_PRIMITIVE pixels of its length on
-// screen; one that reaches behind the camera, as much as one across the screen.
-TEST_F(LinkLinesTest, WeighingCountsALinesLengthOnScreen) {
+// Only what a screen shows of a line counts: the part within its edges and before the camera.
+TEST_F(LinkLinesTest, LengthOnScreenIsThatOfThePartTheScreenShows) {
     irr::scene::ICameraSceneNode* camera = nullptr;
     const irr::core::matrix4 viewProjection = cameraAlongZ(&camera);
     const irr::core::dimension2du screen = driver->getScreenSize();
     const auto width = static_cast<float>(screen.Width);
     const auto height = static_cast<float>(screen.Height);
+    // Pixels that a world unit across the view spans at depth 500, sideways and upwards.
+    const float sideways = camera->getProjectionMatrix()[0] * width / 2.0f / 500.0f;
+    const float upwards = camera->getProjectionMatrix()[5] * height / 2.0f / 500.0f;
+
+    const struct {
+        const char* line;
+        vector3df from;
+        vector3df to;
+        float pixels;
+    } cases[] = {
+        {"within the screen", {-50.0f / sideways, 0.0f, 500.0f}, {50.0f / sideways, 0.0f, 500.0f}, 100.0f},
+        {"across it and far beyond", {-1e5f, 0.0f, 500.0f}, {1e5f, 0.0f, 500.0f}, width},
+        {"from its middle to far beyond its right edge",
+         {0.0f, 0.0f, 500.0f},
+         {1e5f, 0.0f, 500.0f},
+         width / 2.0f},
+        {"above it", {-50.0f, 1e4f, 500.0f}, {50.0f, 1e4f, 500.0f}, 0.0f},
+        {"from behind the camera, down to the end",
+         {0.0f, 10.0f, -50.0f},
+         {0.0f, 10.0f, 500.0f},
+         height / 2.0f - 10.0f * upwards},
+        {"behind the camera", {0.0f, 0.0f, -50.0f}, {10.0f, 0.0f, -10.0f}, 0.0f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(LengthOnScreen(viewProjection, width, height, c.from, c.to), c.pixels, 0.1f) << c.line;
+        EXPECT_NEAR(LengthOnScreen(viewProjection, width, height, c.to, c.from), c.pixels, 0.1f)
+            << c.line << ", the other way";
+    }
+}
+
+// A line costs one primitive and one more for every LINE_PIXELS_PER_PRIMITIVE pixels of its length on
+// screen.
+TEST_F(LinkLinesTest, WeighingCountsALinesLengthOnScreen) {
+    irr::scene::ICameraSceneNode* camera = nullptr;
+    const irr::core::matrix4 viewProjection = cameraAlongZ(&camera);
+    const irr::core::dimension2du screen = driver->getScreenSize();
+    const auto width = static_cast<float>(screen.Width);
     // World units across the view at depth 500 that span one pixel.
     const float unitsPerPixel = 500.0f / (camera->getProjectionMatrix()[0] * width / 2.0f);
-    const auto across = static_cast<irr::u32>(std::hypot(width, height) / LINE_PIXELS_PER_PRIMITIVE);
 
     const struct {
         const char* line;
@@ -479,20 +514,14 @@ TEST_F(LinkLinesTest, WeighingCountsALinesLengthOnScreen) {
         lines.Vertices.emplace_back(vector3df(half, 10.0f, 500.0f), vector3df(0.0f),
                                     irr::video::SColor(0xffffffff), irr::core::vector2df(0.0f));
     }
-    lines.Vertices.emplace_back(vector3df(0.0f, 10.0f, -50.0f), vector3df(0.0f),
-                                irr::video::SColor(0xffffffff), irr::core::vector2df(0.0f));
-    lines.Vertices.emplace_back(vector3df(0.0f, 10.0f, 500.0f), vector3df(0.0f),
-                                irr::video::SColor(0xffffffff), irr::core::vector2df(0.0f));
 
-    WeighLinkLines(lines, viewProjection, width, height);
+    WeighLinkLines(lines, viewProjection, width, static_cast<float>(screen.Height));
 
-    ASSERT_EQ(lines.CostBefore.size(), std::size(cases) + 2);
+    ASSERT_EQ(lines.CostBefore.size(), std::size(cases) + 1);
     EXPECT_EQ(lines.CostBefore[0], 0u);
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(lines.CostBefore[i + 1] - lines.CostBefore[i], cases[i].cost) << cases[i].line;
     }
-    EXPECT_EQ(lines.CostBefore.back() - lines.CostBefore[std::size(cases)], 1 + across)
-        << "from behind the camera";
 }
 
 // Weighed, a share spends its budget by the lines' costs: it ends before a line that costs more than is
