@@ -79,8 +79,10 @@ const video::SColor SCENE_BACKGROUND(0xff00000f);
 // A scene drawn in shares draws this many triangles, points and lines a frame, after a first frame that sorts
 // the spheres and draws none.
 constexpr u32 PRIMITIVES_PER_SHARE = 60000;
-// A draft draws lines costing at most this many primitives (see LINE_PIXELS_PER_PRIMITIVE): where the lines
-// left are more, as from a root to thousands of units around the camera, an even share of them.
+// A draft draws lines costing at most this many primitives (see LINE_PIXELS_PER_PRIMITIVE), and where the
+// lines left cost more, as from a root to tens of thousands of units around the camera, an even share of
+// them. The lines of 100,000 units of four levels stay within it at every zoom (the closest close-ups come
+// to about 100,000); a root with 100,000 children comes to about ten times as much.
 constexpr u32 DRAFT_LINE_COST = 120000;
 
 // The depth buffer shares its words with the stencil. Clearing depth alone makes a software renderer keep
