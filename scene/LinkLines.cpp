@@ -24,6 +24,11 @@ float sphereRadius(const scene::ISceneNode* node) {
     return node->getBoundingBox().MaxEdge.X * node->getAbsoluteTransformation().getScale().X;
 }
 
+// The pixel of clip coordinates before the camera on a screen of `width` by `height` pixels.
+core::vector2df pixelOf(const f32 (&clip)[4], float width, float height) {
+    return {(clip[0] / clip[3] + 1.0f) * 0.5f * width, (1.0f - clip[1] / clip[3]) * 0.5f * height};
+}
+
 // Where the point falls on a screen of `width` by `height` pixels; none at or behind the camera plane.
 bool projectToScreen(const core::matrix4& viewProjection, const core::vector3df& position, float width,
                      float height, core::vector2df& pixel) {
@@ -32,8 +37,7 @@ bool projectToScreen(const core::matrix4& viewProjection, const core::vector3df&
     if (!(clip[3] > 0.0f)) {
         return false;
     }
-    pixel = core::vector2df((clip[0] / clip[3] + 1.0f) * 0.5f * width,
-                            (1.0f - clip[1] / clip[3]) * 0.5f * height);
+    pixel = pixelOf(clip, width, height);
     return std::isfinite(pixel.X) && std::isfinite(pixel.Y);
 }
 
@@ -69,12 +73,8 @@ float LengthOnScreen(const core::matrix4& viewProjection, float width, float hei
             behind[i] = before[i] + (behind[i] - before[i]) * share;
         }
     }
-    const auto pixel = [&](const f32* clip) {
-        return core::vector2df((clip[0] / clip[3] + 1.0f) * 0.5f * width,
-                               (1.0f - clip[1] / clip[3]) * 0.5f * height);
-    };
-    const core::vector2df start = pixel(a);
-    const core::vector2df way = pixel(b) - start;
+    const core::vector2df start = pixelOf(a, width, height);
+    const core::vector2df way = pixelOf(b, width, height) - start;
     // The share of the segment within the screen, cut at each of its edges in turn.
     f32 enter = 0.0f;
     f32 leave = 1.0f;
