@@ -64,10 +64,14 @@ std::vector<u16> OutlineTriangles(u32 corners) {
 // the way to the eye, divided by the radius: linear across the outline's plane, so interpolated exactly,
 // and at the rim the normal's part across the view. Each pixel then finds its normal on the sphere with one
 // square root. The light and the halfway vector are taken at the centre for the whole sphere, as the meshes
-// turn their shine's pole by them.
+// turn their shine's pole by them, and so is all that the light's colours and its fall with distance give:
+// each pixel is left only what varies across the sphere.
 const char* const FACING_DISC_VERTEX_SHADER = R"(#version 130
 out vec4 across;
-flat out vec3 along;
+flat out vec2 along;
+flat out vec3 unlit;
+flat out vec3 diffuseLight;
+flat out vec3 specularLight;
 flat out vec4 tint;
 void main() {
     vec3 corner = (gl_ModelViewMatrix * gl_Vertex).xyz;
@@ -85,7 +89,10 @@ void main() {
     float attenuation = 1.0 / (gl_LightSource[0].constantAttenuation +
                                lightDistance * (gl_LightSource[0].linearAttenuation +
                                                 lightDistance * gl_LightSource[0].quadraticAttenuation));
-    along = vec3(dot(toEye, toLight), dot(toEye, halfway), attenuation);
+    along = vec2(dot(toEye, toLight), dot(toEye, halfway));
+    unlit = gl_FrontLightModelProduct.sceneColor.rgb + attenuation * gl_FrontLightProduct[0].ambient.rgb;
+    diffuseLight = attenuation * gl_LightSource[0].diffuse.rgb;
+    specularLight = attenuation * gl_FrontLightProduct[0].specular.rgb;
     tint = gl_Color;
     gl_Position = ftransform();
 }
@@ -93,16 +100,15 @@ void main() {
 
 const char* const FACING_DISC_PIXEL_SHADER = R"(#version 130
 in vec4 across;
-flat in vec3 along;
+flat in vec2 along;
+flat in vec3 unlit;
+flat in vec3 diffuseLight;
+flat in vec3 specularLight;
 flat in vec4 tint;
 void main() {
-    float facing = sqrt(max(1.0 - across.x * across.x - across.y * across.y, 0.0));
-    float diffuse = max(across.z + facing * along.x, 0.0);
-    float halfway = max(across.w + facing * along.y, 0.0);
-    float shine = diffuse > 0.0 ? pow(halfway, gl_FrontMaterial.shininess) : 0.0;
-    vec3 lit = gl_FrontLightModelProduct.sceneColor.rgb +
-               along.z * (gl_FrontLightProduct[0].ambient.rgb + diffuse * gl_LightSource[0].diffuse.rgb);
-    gl_FragColor = vec4(min(lit, 1.0) * tint.rgb + (along.z * shine) * gl_FrontLightProduct[0].specular.rgb,
-                        tint.a);
+    float facing = sqrt(max(1.0 - dot(across.xy, across.xy), 0.0));
+    vec2 lighting = max(across.zw + facing * along, 0.0);
+    float shine = lighting.x > 0.0 ? pow(lighting.y, gl_FrontMaterial.shininess) : 0.0;
+    gl_FragColor = vec4(min(unlit + lighting.x * diffuseLight, 1.0) * tint.rgb + shine * specularLight, tint.a);
 }
 )";
