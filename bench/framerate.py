@@ -319,7 +319,9 @@ def main():
     def median(folder, key):
         return statistics.median(r[key] for r in results[folder])
 
-    print(f"Varnok at 1080 x 603, {results[folders[1]][0]['renderer']}; medians of {args.runs} runs")
+    # The software renderer draws with as many threads as the processors it may run on.
+    print(f"Varnok at 1080 x 603, {results[folders[1]][0]['renderer']}, "
+          f"{len(os.sched_getaffinity(0))} processors; medians of {args.runs} runs")
     print(f"{'':22}{'start view':>12}{'orbiting':>12}{'close-up':>12}{'close/start':>13}{'processor':>11}"
           f"{'at rest':>12}{'first frame':>13}{'peak memory':>14}{'hover':>9}{'coming to rest':>16}"
           f"{'rectangle':>11}")
