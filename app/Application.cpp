@@ -265,9 +265,7 @@ void Application::runFrame() {
         }
         sceneManager->drawAll();
         handOverDrawing();
-        if (Node* root = organisation->tree.root) {
-            CollectUnitLinks(root, linkLines, asDraft);
-        }
+        collectLinkLines(asDraft);
         if (asDraft) {
             weighLinkLines();
             ThinLinkLines(linkLines, DRAFT_LINE_COST);
@@ -403,13 +401,27 @@ bool Application::drawSceneShare(bool first) {
         if (grid != nullptr && grid->isVisible()) {
             grid->render();
         }
-        if (Node* root = organisation->tree.root) {
-            CollectUnitLinks(root, linkLines);
-        }
+        collectLinkLines(false);
         weighLinkLines();
     }
     sceneShare.nextLine = DrawLinkLineShare(linkLines, driver, sceneShare.nextLine, budget);
     return sceneShare.nextLine == linkLines.Vertices.size() / 2;
+}
+
+void Application::collectLinkLines(bool draft) {
+    Node* root = organisation->tree.root;
+    if (root == nullptr) {
+        return;
+    }
+    // The lines run between the spheres, so while no unit sphere moved, came or went, the lines of a whole
+    // scene stand; a draft leaves lines out by what the camera sees.
+    if (!draft && linkLinesPlacements == UnitSpherePlacements() &&
+        UnitSphereBatchOf(sceneManager) != nullptr) {
+        linkLines.CostBefore.clear();
+        return;
+    }
+    CollectUnitLinks(root, linkLines, draft);
+    linkLinesPlacements = draft ? std::nullopt : std::optional(UnitSpherePlacements());
 }
 
 void Application::weighLinkLines() {

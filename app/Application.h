@@ -27,6 +27,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,8 @@ class Application {
     // Draws the next share of the whole scene into the picture, starting afresh when `first`; whether all of
     // it is drawn.
     bool drawSceneShare(bool first);
+    // Fills `linkLines` for the scene being drawn, keeping the last scene's where they still stand.
+    void collectLinkLines(bool draft);
     // Weighs the link lines as the camera saw them in the scene just drawn.
     void weighLinkLines();
 
@@ -129,6 +132,8 @@ class Application {
     PointerState pointer;
     TargetMarker targetMarker;
     LinkLineBuffer linkLines;
+    // UnitSpherePlacements when `linkLines` were last collected for a whole scene; none after a draft.
+    std::optional<irr::u64> linkLinesPlacements;
     // The lines a touch-up draws again where it draws the scene again.
     LinkLineBuffer bandLines;
     SceneImage sceneImage;

@@ -27,6 +27,8 @@ static_assert(SPHERE_LEVELS[FULL_LEVEL].Segments == UNIT_SPHERE_POLY_COUNT &&
 
 constexpr double PI = 3.14159265358979323846;
 
+u64 allPlacements = 0;
+
 // Largest distance of the blown-up outline from the round one, as a share of the radius.
 double outlineError(u32 segments) {
     const double c = std::cos(PI / segments);
@@ -123,6 +125,10 @@ bool TextureOnlyTints(const video::SMaterial& material) {
 
 CUnitSphereBatch* UnitSphereBatchOf(scene::ISceneManager* smgr) {
     return batchOfOthers(smgr, nullptr);
+}
+
+u64 UnitSpherePlacements() {
+    return allPlacements;
 }
 
 bool DrawnAsPoint(const scene::ISceneNode* node) {
@@ -333,9 +339,12 @@ core::matrix4 PoleTurn(const core::matrix4& world, const core::vector3df& peak) 
 
 CUnitSphereSceneNode::CUnitSphereSceneNode(scene::ISceneNode* parent, scene::ISceneManager* smgr, s32 id,
                                            const core::vector3df& position)
-    : ISceneNode(parent, smgr, id, position), Batch(batchOfScene(smgr, this)) {}
+    : ISceneNode(parent, smgr, id, position), Batch(batchOfScene(smgr, this)) {
+    ++allPlacements;
+}
 
 CUnitSphereSceneNode::~CUnitSphereSceneNode() {
+    ++allPlacements;
     Batch->dequeue(this);
     Batch->drop();
 }
@@ -375,6 +384,7 @@ void CUnitSphereSceneNode::updateAbsolutePosition() {
     ISceneNode::updateAbsolutePosition();
     if (AbsoluteTransformation != before) {
         ++Placements;
+        ++allPlacements;
     }
 }
 

@@ -148,6 +148,10 @@ bool TextureOnlyTints(const irr::video::SMaterial& material);
 // The batch that draws the unit spheres under the scene manager's root; none before the first one.
 CUnitSphereBatch* UnitSphereBatchOf(irr::scene::ISceneManager* smgr);
 
+// Changes of the world transformation of any unit sphere so far, with every unit sphere made or destroyed:
+// while it stays the same, no unit sphere moved, came or went.
+irr::u64 UnitSpherePlacements();
+
 // Whether the node is a unit sphere that the last frame drew as a point in view.
 bool DrawnAsPoint(const irr::scene::ISceneNode* node);
 

@@ -318,44 +318,54 @@ TEST_F(UnitSphereCountTest, OnlyVisibleSpheresInViewAreDrawnAndCopiesJoinThem) {
     EXPECT_EQ(trianglesDrawn(), 2 * one);
 }
 
-TEST_F(UnitSphereCountTest, EachFrameFindsTheSphereWhereverItOrWhatCarriesItWasMoved) {
+TEST_F(UnitSphereCountTest, EachFrameFindsTheSphereWhereverItOrWhatCarriesItWasMovedAndCountsOnlyRealMoves) {
     scene::ISceneNode* root = smgr->getRootSceneNode();
     const struct {
         const char* change;
         void (*apply)(scene::ISceneNode* sphere, scene::ISceneNode* root);
+        bool moves;
     } cases[] = {
-        {"nothing", [](scene::ISceneNode*, scene::ISceneNode*) {}},
+        {"nothing", [](scene::ISceneNode*, scene::ISceneNode*) {}, false},
         {"moved a hair",
          [](scene::ISceneNode* sphere, scene::ISceneNode*) {
              sphere->setPosition(sphere->getPosition() + core::vector3df(1e-7f, 0.0f, 0.0f));
-         }},
+         },
+         true},
         {"turned",
          [](scene::ISceneNode* sphere, scene::ISceneNode*) {
              sphere->setRotation({0, 30, 0});
-         }},
+         },
+         true},
         {"scaled",
          [](scene::ISceneNode* sphere, scene::ISceneNode*) {
              sphere->setScale({2, 2, 2});
-         }},
+         },
+         true},
+        {"set where it stands",
+         [](scene::ISceneNode* sphere, scene::ISceneNode*) { sphere->setScale(sphere->getScale()); }, false},
         {"root moved",
          [](scene::ISceneNode*, scene::ISceneNode* root) {
              root->setPosition({5, 0, 0});
-         }},
+         },
+         true},
         {"root back",
          [](scene::ISceneNode*, scene::ISceneNode* root) {
              root->setPosition({0, 0, 0});
-         }},
+         },
+         true},
         {"carried by a node",
          [](scene::ISceneNode* sphere, scene::ISceneNode* root) {
              scene::ISceneNode* carrier = root->getSceneManager()->addEmptySceneNode(root);
              carrier->setPosition({0, 7, 0});
              sphere->setParent(carrier);
-         }},
+         },
+         true},
     };
     scene::ISceneNode* sphere = sphereAt(aheadFor(20.0f));
     u32 now = device->getTimer()->getTime();
     for (const auto& c : cases) {
         trianglesDrawn();
+        const u64 placements = UnitSpherePlacements();
         c.apply(sphere, root);
         smgr->getRootSceneNode()->OnAnimate(now += 250);
         const core::matrix4 expected =
@@ -363,7 +373,16 @@ TEST_F(UnitSphereCountTest, EachFrameFindsTheSphereWhereverItOrWhatCarriesItWasM
         for (int i = 0; i < 16; ++i) {
             EXPECT_EQ(sphere->getAbsoluteTransformation()[i], expected[i]) << c.change << ", element " << i;
         }
+        EXPECT_EQ(UnitSpherePlacements() != placements, c.moves) << c.change;
     }
+
+    // A sphere that comes or goes changes what stands as much as one that moves.
+    u64 placements = UnitSpherePlacements();
+    scene::ISceneNode* another = sphereAt({0, 0, 50});
+    EXPECT_NE(UnitSpherePlacements(), placements);
+    placements = UnitSpherePlacements();
+    another->remove();
+    EXPECT_NE(UnitSpherePlacements(), placements);
 
     // An animator runs every frame, whether or not it moves the sphere.
     struct CountingAnimator : scene::ISceneNodeAnimator {
