@@ -11,6 +11,7 @@
 #include "scene/CGridSceneNode.h"
 #include "scene/CUnitSphereSceneNode.h"
 #include "scene/Layout.h"
+#include "scene/RendererHandOver.h"
 #include "scene/SpherePainting.h"
 
 #include <GL/gl.h>
@@ -84,25 +85,6 @@ constexpr u32 PRIMITIVES_PER_SHARE = 60000;
 // them. The lines of 100,000 units of four levels stay within it at every zoom (the closest close-ups come
 // to about 100,000); a root with 100,000 children comes to about ten times as much.
 constexpr u32 DRAFT_LINE_COST = 120000;
-// Link lines handed to the renderer at a time, in primitives as a draft weighs them.
-constexpr u32 LINE_PRIMITIVES_PER_HANDOVER = 16000;
-
-// A software renderer's threads start filling what they were given only once it is flushed to them. Handed
-// over in parts, one part is filled while this thread works out the next, instead of all of it waiting
-// for the end of the frame: on two cores, a frame of 100,000 units came out a sixth sooner so.
-void handOverDrawing() {
-    glFlush();
-}
-
-void drawLinkLinesInParts(const LinkLineBuffer& lines, video::IVideoDriver* driver) {
-    const auto count = static_cast<u32>(lines.Vertices.size() / 2);
-    u32 line = 0;
-    while (line < count) {
-        u32 budget = LINE_PRIMITIVES_PER_HANDOVER;
-        line = DrawLinkLineShare(lines, driver, line, budget);
-        handOverDrawing();
-    }
-}
 
 // The depth buffer shares its words with the stencil. Clearing depth alone makes a software renderer keep
 // the stencil bits of every sample of every pixel one by one; clearing both together fills whole words.
@@ -264,13 +246,13 @@ void Application::runFrame() {
             batch->setDraft(asDraft);
         }
         sceneManager->drawAll();
-        handOverDrawing();
+        HandOverToRenderer(driver);
         collectLinkLines(asDraft);
         if (asDraft) {
             weighLinkLines();
             ThinLinkLines(linkLines, DRAFT_LINE_COST);
         }
-        drawLinkLinesInParts(linkLines, driver);
+        DrawLinkLines(linkLines, driver);
         repaints.clear();
         draftShown = asDraft;
         if (!asDraft) {

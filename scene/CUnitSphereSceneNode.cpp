@@ -3,6 +3,7 @@
 #include "scene/CGridSceneNode.h"
 #include "scene/FacingDiscs.h"
 #include "scene/Layout.h"
+#include "scene/RendererHandOver.h"
 #include "scene/ScreenIndex.h"
 
 #include <GL/gl.h>
@@ -28,6 +29,9 @@ static_assert(SPHERE_LEVELS[FULL_LEVEL].Segments == UNIT_SPHERE_POLY_COUNT &&
 constexpr double PI = 3.14159265358979323846;
 
 u64 allPlacements = 0;
+
+// A frame hands the flat outlines to the renderer in parts of this many triangles.
+constexpr u32 FLAT_TRIANGLES_PER_HANDOVER = 10000;
 
 // Largest distance of the blown-up outline from the round one, as a share of the radius.
 double outlineError(u32 segments) {
@@ -608,13 +612,18 @@ void CUnitSphereBatch::drawGroups() {
         if (changed(group)) {
             rebuild(group);
         }
-        drawFlat(group, 0, static_cast<u32>(group.FlatIndices.size() / 3));
+        const auto flatTriangles = static_cast<u32>(group.FlatIndices.size() / 3);
+        for (u32 first = 0; first < flatTriangles; first += FLAT_TRIANGLES_PER_HANDOVER) {
+            drawFlat(group, first, std::min(FLAT_TRIANGLES_PER_HANDOVER, flatTriangles - first));
+            HandOverToRenderer(Driver);
+        }
         withGroupMaterial(group, [&] {
             Driver->drawMeshBuffer(group.Buffer);
             for (const SGroup::SPointRun& run : group.PointRuns) {
                 drawPoints(group, run, 0, run.Count);
             }
         });
+        HandOverToRenderer(Driver);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "scene/LinkLines.h"
 
 #include "scene/CUnitSphereSceneNode.h"
+#include "scene/RendererHandOver.h"
 
 #include <irrlicht.h>
 
@@ -192,8 +193,13 @@ void ThinLinkLines(LinkLineBuffer& buffer, u32 maxCost) {
 }
 
 void DrawLinkLines(const LinkLineBuffer& buffer, video::IVideoDriver* driver) {
-    u32 budget = UINT32_MAX;
-    DrawLinkLineShare(buffer, driver, 0, budget);
+    const auto lines = static_cast<u32>(buffer.Vertices.size() / 2);
+    u32 line = 0;
+    while (line < lines) {
+        u32 budget = LINE_PRIMITIVES_PER_HANDOVER;
+        line = DrawLinkLineShare(buffer, driver, line, budget);
+        HandOverToRenderer(driver);
+    }
 }
 
 u32 DrawLinkLineShare(const LinkLineBuffer& buffer, video::IVideoDriver* driver, u32 firstLine, u32& budget) {

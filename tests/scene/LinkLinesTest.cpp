@@ -556,6 +556,27 @@ TEST_F(LinkLineShareTest, WeighedSharesSpendTheirBudgetByTheLinesCosts) {
     }
 }
 
+TEST_F(LinkLineShareTest, AllLinesAreDrawnOnceHoweverManyPartsTheyAreHandedOverIn) {
+    const irr::u32 part = LINE_PRIMITIVES_PER_HANDOVER;
+    const struct {
+        const char* lines;
+        irr::u32 count;
+        irr::u32 cost;
+    } cases[] = {
+        {"one part less a line", part - 1, 1},
+        {"two parts and a line", 2 * part + 1, 1},
+        {"each dearer than a part", 5, part + 3},
+    };
+    for (const auto& c : cases) {
+        const LinkLineBuffer lines =
+            weighedLines(std::vector<irr::u32>(c.count, c.cost), std::vector<float>(c.count, 1.0f));
+        driver->beginScene(false, false);
+        DrawLinkLines(lines, driver);
+        driver->endScene();
+        EXPECT_EQ(driver->getPrimitiveCountDrawn(0), c.count) << c.lines;
+    }
+}
+
 // Thinned, the lines are every k-th, k the smallest power of two whose lines cost no more than allowed, in
 // their runs with their costs; a smaller allowance keeps some of the lines a larger one kept.
 TEST(ThinLinkLines, KeepsEveryKthLineWithinTheCostInItsRuns) {
