@@ -246,7 +246,6 @@ void Application::runFrame() {
             batch->setDraft(asDraft);
         }
         sceneManager->drawAll();
-        HandOverToRenderer(driver);
         collectLinkLines(asDraft);
         if (asDraft) {
             weighLinkLines();
@@ -313,6 +312,7 @@ void Application::runFrame() {
         takePicture();
     }
     driver->endScene();
+    RendererFrameEnded();
     updateCaption();
 }
 

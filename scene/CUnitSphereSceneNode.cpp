@@ -30,9 +30,6 @@ constexpr double PI = 3.14159265358979323846;
 
 u64 allPlacements = 0;
 
-// A frame hands the flat outlines to the renderer in parts of this many triangles.
-constexpr u32 FLAT_TRIANGLES_PER_HANDOVER = 10000;
-
 // Largest distance of the blown-up outline from the round one, as a share of the radius.
 double outlineError(u32 segments) {
     const double c = std::cos(PI / segments);
@@ -613,17 +610,19 @@ void CUnitSphereBatch::drawGroups() {
             rebuild(group);
         }
         const auto flatTriangles = static_cast<u32>(group.FlatIndices.size() / 3);
-        for (u32 first = 0; first < flatTriangles; first += FLAT_TRIANGLES_PER_HANDOVER) {
-            drawFlat(group, first, std::min(FLAT_TRIANGLES_PER_HANDOVER, flatTriangles - first));
-            HandOverToRenderer(Driver);
+        for (u32 first = 0; first < flatTriangles; first += PRIMITIVES_PER_HANDOVER) {
+            const u32 count = std::min(PRIMITIVES_PER_HANDOVER, flatTriangles - first);
+            drawFlat(group, first, count);
+            HandOverToRenderer(Driver, count);
         }
         withGroupMaterial(group, [&] {
             Driver->drawMeshBuffer(group.Buffer);
+            HandOverToRenderer(Driver, group.Buffer->getIndexCount() / 3);
             for (const SGroup::SPointRun& run : group.PointRuns) {
                 drawPoints(group, run, 0, run.Count);
+                HandOverToRenderer(Driver, run.Count);
             }
         });
-        HandOverToRenderer(Driver);
     }
 }
 

@@ -196,9 +196,9 @@ void DrawLinkLines(const LinkLineBuffer& buffer, video::IVideoDriver* driver) {
     const auto lines = static_cast<u32>(buffer.Vertices.size() / 2);
     u32 line = 0;
     while (line < lines) {
-        u32 budget = LINE_PRIMITIVES_PER_HANDOVER;
+        u32 budget = PRIMITIVES_PER_HANDOVER;
         line = DrawLinkLineShare(buffer, driver, line, budget);
-        HandOverToRenderer(driver);
+        HandOverToRenderer(driver, PRIMITIVES_PER_HANDOVER - budget);
     }
 }
 

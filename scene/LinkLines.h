@@ -19,8 +19,6 @@ class IVideoDriver;
 // pixels of its length on screen: lines from a root to thousands of units around the camera cost each as
 // much as a dozen short ones.
 constexpr float LINE_PIXELS_PER_PRIMITIVE = 32.0f;
-// DrawLinkLines hands the lines to the renderer in parts of this many primitives, as weighed lines cost.
-constexpr irr::u32 LINE_PRIMITIVES_PER_HANDOVER = 16000;
 
 // The frame's link lines, two corners per line, in the order the tree walk meets them. Lines that follow
 // one another with the same material form a run, drawn with one call.
@@ -70,8 +68,8 @@ void WeighLinkLines(LinkLineBuffer& buffer, const irr::core::matrix4& viewProjec
 // `maxCost`, so that those left still spread over the whole tree; the lines kept are weighed as before.
 void ThinLinkLines(LinkLineBuffer& buffer, irr::u32 maxCost);
 
-// Draws the buffer's lines with the world transform at identity, one call per run and part, each part
-// handed to the renderer (see RendererHandOver.h).
+// Draws the buffer's lines with the world transform at identity, one call per run and per part of
+// PRIMITIVES_PER_HANDOVER (as weighed lines cost), each part handed to the renderer.
 void DrawLinkLines(const LinkLineBuffer& buffer, irr::video::IVideoDriver* driver);
 
 // Draws the buffer's lines from `firstLine` on, in order, at most `budget` of them, which `budget` is left

@@ -2,6 +2,7 @@
 
 #include "scene/CUnitSphereSceneNode.h"
 #include "scene/Layout.h"
+#include "scene/RendererHandOver.h"
 #include "support/IrrlichtFixture.h"
 
 #include <iterator>
@@ -557,7 +558,7 @@ TEST_F(LinkLineShareTest, WeighedSharesSpendTheirBudgetByTheLinesCosts) {
 }
 
 TEST_F(LinkLineShareTest, AllLinesAreDrawnOnceHoweverManyPartsTheyAreHandedOverIn) {
-    const irr::u32 part = LINE_PRIMITIVES_PER_HANDOVER;
+    const irr::u32 part = PRIMITIVES_PER_HANDOVER;
     const struct {
         const char* lines;
         irr::u32 count;
