@@ -37,9 +37,9 @@ WARM_UP = 1.5
 STRETCH = 4.0
 # The sweep stays right of the Welcome window, which grows with the hint an empty organisation gets.
 ORBIT_LEFT, ORBIT_RIGHT, ORBIT_Y, ORBIT_STEP, ORBIT_PAUSE = 520, 840, 340, 4, 0.01
-# The close-up: "Got it!" closes the Welcome window, a CTRL + right-drag downwards tilts the camera to look
-# down on the units, and sixty wheel notches bring it to 200 units from the root.
-GOT_IT = (92, 279)
+# The close-up: Escape closes the Welcome window, which is the only window open, wherever its button stands;
+# a CTRL + right-drag downwards tilts the camera to look down on the units, and sixty wheel notches bring
+# it to 200 units from the root.
 TILT_X, TILT_TOP, TILT_BOTTOM, TILT_STEP = 540, 100, 340, 10
 CLOSE_UP_NOTCHES = 60
 # The hover sweep: across the start view below the Welcome window, left of the buttons.
@@ -271,7 +271,7 @@ def measure_close_up(binary, close_window, folder):
     """Frame rates in the close-up with the unit names and after "L" has hidden them."""
     with viewer_session(binary, close_window, folder) as (viewer, window):
         time.sleep(WARM_UP)
-        subprocess.run(["xdotool", "mousemove", "--window", window, *map(str, GOT_IT), "click", "1"], check=True)
+        subprocess.run(["xdotool", "key", "--window", window, "Escape"], check=True)
         subprocess.run(tilt_script(window), check=True)
         subprocess.run(["xdotool", "mousemove", "--window", window, str(TILT_X), str(TILT_BOTTOM - 10),
                         "click", "--repeat", str(CLOSE_UP_NOTCHES), "--delay", "10", "4",
