@@ -459,10 +459,26 @@ CUnitSphereBatch::CUnitSphereBatch(scene::ISceneManager* smgr)
     video::IGPUProgrammingServices* shaders = Driver->getGPUProgrammingServices();
     if (Driver->getDriverType() == video::EDT_OPENGL && Driver->queryFeature(video::EVDF_ARB_GLSL) &&
         shaders != nullptr) {
+        // With the shininess as the material has it, for any the shader does not multiply out.
         FlatMaterialType = shaders->addHighLevelShaderMaterial(
-            FACING_DISC_VERTEX_SHADER, "main", video::EVST_VS_1_1, FACING_DISC_PIXEL_SHADER, "main",
-            video::EPST_PS_1_1, nullptr, video::EMT_SOLID);
+            FACING_DISC_VERTEX_SHADER, "main", video::EVST_VS_1_1, FacingDiscPixelShader(0.0f).c_str(),
+            "main", video::EPST_PS_1_1, nullptr, video::EMT_SOLID);
     }
+}
+
+s32 CUnitSphereBatch::flatMaterialTypeFor(f32 shininess) {
+    if (!MultipliesShine(shininess)) {
+        return FlatMaterialType;
+    }
+    const auto found = MultipliedShineMaterialTypes.find(shininess);
+    if (found != MultipliedShineMaterialTypes.end()) {
+        return found->second;
+    }
+    const s32 type = Driver->getGPUProgrammingServices()->addHighLevelShaderMaterial(
+        FACING_DISC_VERTEX_SHADER, "main", video::EVST_VS_1_1, FacingDiscPixelShader(shininess).c_str(),
+        "main", video::EPST_PS_1_1, nullptr, video::EMT_SOLID);
+    MultipliedShineMaterialTypes.emplace(shininess, type >= 0 ? type : FlatMaterialType);
+    return MultipliedShineMaterialTypes[shininess];
 }
 
 CUnitSphereBatch::~CUnitSphereBatch() {
@@ -704,7 +720,7 @@ void CUnitSphereBatch::drawFlat(const SGroup& group, u32 firstTriangle, u32 coun
         return;
     }
     video::SMaterial material = group.Material;
-    material.MaterialType = static_cast<video::E_MATERIAL_TYPE>(FlatMaterialType);
+    material.MaterialType = static_cast<video::E_MATERIAL_TYPE>(flatMaterialTypeFor(material.Shininess));
     for (video::SMaterialLayer& layer : material.TextureLayer) {
         layer.Texture = nullptr;
     }

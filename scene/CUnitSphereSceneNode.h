@@ -333,6 +333,7 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     template <typename Draw> void withGroupMaterial(const SGroup& group, const Draw& draw);
     void drawPoints(const SGroup& group, const SGroup::SPointRun& run, irr::u32 first, irr::u32 count);
     void drawFlat(const SGroup& group, irr::u32 firstTriangle, irr::u32 count);
+    irr::s32 flatMaterialTypeFor(irr::f32 shininess);
     // Has the next frame order its queue anew.
     void forgetOrder();
     // How the sphere is drawn in this view; not in view when it lies wholly outside it.
@@ -363,8 +364,11 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
         irr::u32 Point = 0;
     };
     std::optional<SShareProgress> Sharing;
-    // The material type of the flat spheres' shader; none where the driver cannot run it.
+    // The material type of the flat spheres' shader for any shininess; none where the driver cannot run it.
     irr::s32 FlatMaterialType = -1;
+    // The shader's material types by the shininess they multiply out, made as groups come to need them; the
+    // one for any shininess where the driver could not make one.
+    std::map<irr::f32, irr::s32> MultipliedShineMaterialTypes;
     // Irrlicht's full mesh, and the facing meshes as the spheres come to need them.
     irr::scene::IMesh* FullMesh;
     std::map<std::tuple<irr::u32, irr::u32, ESphereRim>, irr::scene::IMesh*> FacingMeshes;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 using namespace irr;
@@ -98,7 +99,31 @@ void main() {
 }
 )";
 
-const char* const FACING_DISC_PIXEL_SHADER = R"(#version 130
+bool MultipliesShine(float shininess) {
+    return shininess >= 1.0f && shininess <= 128.0f && std::floor(shininess) == shininess;
+}
+
+std::string FacingDiscPixelShader(float shininess) {
+    std::string shine = "pow(lighting.y, gl_FrontMaterial.shininess)";
+    std::string squares;
+    if (MultipliesShine(shininess)) {
+        const auto exponent = static_cast<u32>(shininess);
+        // lighting.y to the powers of two, each the square of the one before, and the product of those the
+        // exponent's bits ask for.
+        shine.clear();
+        for (u32 bit = 0; (exponent >> bit) != 0; ++bit) {
+            const std::string square = "square" + std::to_string(bit);
+            squares +=
+                "    float " + square + " = " +
+                (bit == 0 ? std::string("lighting.y")
+                          : "square" + std::to_string(bit - 1) + " * square" + std::to_string(bit - 1)) +
+                ";\n";
+            if ((exponent >> bit) & 1U) {
+                shine += (shine.empty() ? "" : " * ") + square;
+            }
+        }
+    }
+    return R"(#version 130
 in vec4 across;
 flat in vec2 along;
 flat in vec3 unlit;
@@ -108,7 +133,9 @@ flat in vec4 tint;
 void main() {
     float facing = sqrt(max(1.0 - dot(across.xy, across.xy), 0.0));
     vec2 lighting = max(across.zw + facing * along, 0.0);
-    float shine = lighting.x > 0.0 ? pow(lighting.y, gl_FrontMaterial.shininess) : 0.0;
+)" + squares +
+           "    float shine = lighting.x > 0.0 ? " + shine + R"( : 0.0;
     gl_FragColor = vec4(min(unlit + lighting.x * diffuseLight, 1.0) * tint.rgb + shine * specularLight, tint.a);
 }
 )";
+}

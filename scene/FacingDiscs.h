@@ -3,6 +3,7 @@
 #include <irrTypes.h>
 #include <vector3d.h>
 
+#include <string>
 #include <vector>
 
 // Spheres drawn as flat outlines facing the eye and shaded per pixel by a shader: a sphere on a software
@@ -35,4 +36,9 @@ std::vector<irr::u16> OutlineTriangles(irr::u32 corners);
 // and separate specular colour, as the spheres' solid material has it, with the colour of the material's
 // diffuse light from the vertex.
 extern const char* const FACING_DISC_VERTEX_SHADER;
-extern const char* const FACING_DISC_PIXEL_SHADER;
+// The pixel shader, for a material of `shininess`. Where MultipliesShine, the shine's power is multiplied
+// out from squares: a software renderer takes a power of any exponent as a logarithm and an exponential at
+// every pixel, at several times the cost.
+std::string FacingDiscPixelShader(float shininess);
+// Whether `shininess` is a whole number from 1 up to the fixed pipeline's highest, 128.
+bool MultipliesShine(float shininess);

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
 
 using namespace irr;
 
@@ -107,5 +111,41 @@ TEST(OutlineTriangles, CoverThePolygonOnceWithoutOverlap) {
         }
         EXPECT_NEAR(area, corners / 2.0 * std::sin(2.0 * 3.14159265358979323846 / corners), 1e-9);
         EXPECT_EQ(std::count(used.begin(), used.end(), true), corners);
+    }
+}
+
+// The power the pixel shader raises the shine to, read back from its squares and their product; none when
+// it leaves the power to pow().
+std::optional<u32> multipliedPower(const std::string& shader) {
+    std::map<std::string, u32> powers{{"lighting.y", 1}};
+    const std::regex square(R"(float (square\d+) = (lighting\.y|(square\d+) \* (square\d+));)");
+    for (std::sregex_iterator it(shader.begin(), shader.end(), square), end; it != end; ++it) {
+        const std::smatch& match = *it;
+        powers[match[1]] = match[3].matched ? powers.at(match[3]) + powers.at(match[4]) : 1;
+    }
+    std::smatch shine;
+    if (!std::regex_search(shader, shine,
+                           std::regex(R"(float shine = lighting\.x > 0\.0 \? (.*) : 0\.0;)"))) {
+        return std::nullopt;
+    }
+    u32 power = 0;
+    const std::string product = shine[1];
+    const std::regex factor(R"(square\d+)");
+    for (std::sregex_iterator it(product.begin(), product.end(), factor), end; it != end; ++it) {
+        power += powers.at(it->str());
+    }
+    return power == 0 ? std::nullopt : std::optional<u32>(power);
+}
+
+TEST(FacingDiscPixelShader, MultipliesOutWholeShininessesThatThePipelineTakes) {
+    for (const float whole : {1.0f, 2.0f, 3.0f, 50.0f, 64.0f, 127.0f, 128.0f}) {
+        const std::string shader = FacingDiscPixelShader(whole);
+        EXPECT_EQ(multipliedPower(shader), static_cast<u32>(whole)) << shader;
+        EXPECT_EQ(shader.find("pow("), std::string::npos) << shader;
+    }
+    for (const float other : {0.0f, 0.5f, 50.5f, 129.0f, -2.0f}) {
+        const std::string shader = FacingDiscPixelShader(other);
+        EXPECT_EQ(multipliedPower(shader), std::nullopt) << shader;
+        EXPECT_NE(shader.find("pow(lighting.y, gl_FrontMaterial.shininess)"), std::string::npos) << shader;
     }
 }
