@@ -456,14 +456,17 @@ CUnitSphereBatch::CUnitSphereBatch(scene::ISceneManager* smgr)
     // The merged buffers must be released while the driver still exists.
     Driver->grab();
     setAutomaticCulling(scene::EAC_OFF);
-    video::IGPUProgrammingServices* shaders = Driver->getGPUProgrammingServices();
     if (Driver->getDriverType() == video::EDT_OPENGL && Driver->queryFeature(video::EVDF_ARB_GLSL) &&
-        shaders != nullptr) {
-        // With the shininess as the material has it, for any the shader does not multiply out.
-        FlatMaterialType = shaders->addHighLevelShaderMaterial(
-            FACING_DISC_VERTEX_SHADER, "main", video::EVST_VS_1_1, FacingDiscPixelShader(0.0f).c_str(),
-            "main", video::EPST_PS_1_1, nullptr, video::EMT_SOLID);
+        Driver->getGPUProgrammingServices() != nullptr) {
+        // No shininess is multiplied out below 1: this one takes the material's shininess as it is.
+        FlatMaterialType = addFlatMaterialType(0.0f);
     }
+}
+
+s32 CUnitSphereBatch::addFlatMaterialType(f32 shininess) {
+    return Driver->getGPUProgrammingServices()->addHighLevelShaderMaterial(
+        FACING_DISC_VERTEX_SHADER, "main", video::EVST_VS_1_1, FacingDiscPixelShader(shininess).c_str(),
+        "main", video::EPST_PS_1_1, nullptr, video::EMT_SOLID);
 }
 
 s32 CUnitSphereBatch::flatMaterialTypeFor(f32 shininess) {
@@ -474,11 +477,8 @@ s32 CUnitSphereBatch::flatMaterialTypeFor(f32 shininess) {
     if (found != MultipliedShineMaterialTypes.end()) {
         return found->second;
     }
-    const s32 type = Driver->getGPUProgrammingServices()->addHighLevelShaderMaterial(
-        FACING_DISC_VERTEX_SHADER, "main", video::EVST_VS_1_1, FacingDiscPixelShader(shininess).c_str(),
-        "main", video::EPST_PS_1_1, nullptr, video::EMT_SOLID);
-    MultipliedShineMaterialTypes.emplace(shininess, type >= 0 ? type : FlatMaterialType);
-    return MultipliedShineMaterialTypes[shininess];
+    const s32 type = addFlatMaterialType(shininess);
+    return MultipliedShineMaterialTypes.emplace(shininess, type >= 0 ? type : FlatMaterialType).first->second;
 }
 
 CUnitSphereBatch::~CUnitSphereBatch() {

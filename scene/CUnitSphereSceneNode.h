@@ -333,6 +333,8 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     template <typename Draw> void withGroupMaterial(const SGroup& group, const Draw& draw);
     void drawPoints(const SGroup& group, const SGroup::SPointRun& run, irr::u32 first, irr::u32 count);
     void drawFlat(const SGroup& group, irr::u32 firstTriangle, irr::u32 count);
+    // The material type of the flat spheres' shader for `shininess`; below 0 where the driver refused it.
+    irr::s32 addFlatMaterialType(irr::f32 shininess);
     irr::s32 flatMaterialTypeFor(irr::f32 shininess);
     // Has the next frame order its queue anew.
     void forgetOrder();
