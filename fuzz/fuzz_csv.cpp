@@ -12,6 +12,7 @@
 
 #include "FuzzSupport.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -76,6 +77,11 @@ std::string childIds(const Node& unit) {
     return ids;
 }
 
+// The row of the root, or -1 when there is none: a null root is no offset into the records.
+std::ptrdiff_t rootRow(const Organisation& organisation) {
+    return organisation.tree.root ? organisation.tree.root - organisation.records.data() : -1;
+}
+
 bool endsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -123,9 +129,7 @@ void check(const Organisation& organisation, const std::string& path, Organisati
                 "what was read is read again without a complaint");
     }
     require(again.tree.filled == stored, "what was read is read again whole");
-    require((again.tree.root - again.records.data()) ==
-                (organisation.tree.root - organisation.records.data()),
-            "the same root");
+    require(rootRow(again) == rootRow(organisation), "the same root");
     for (uint32_t i = 0; i < stored; ++i) {
         const Node& first = organisation.records[i];
         const Node& second = again.records[i];
