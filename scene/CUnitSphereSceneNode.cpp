@@ -1,6 +1,7 @@
 #include "scene/CUnitSphereSceneNode.h"
 
 #include "scene/CGridSceneNode.h"
+#include "scene/CoveredScreen.h"
 #include "scene/FacingDiscs.h"
 #include "scene/Layout.h"
 #include "scene/RendererHandOver.h"
@@ -47,6 +48,10 @@ constexpr u32 levelWithSegments(u32 segments) {
     return level;
 }
 constexpr u32 SHINE_LEVEL = levelWithSegments(SHINE_SEGMENTS);
+
+// The hidden triangles of a partly hidden sphere are left out from this many segments on; on a sphere with
+// fewer, which is small on screen, weighing them costs more than drawing them.
+constexpr u32 WEIGHED_TRIANGLE_SEGMENTS = 16;
 
 CUnitSphereBatch* batchOfOthers(scene::ISceneManager* smgr, const scene::ISceneNode* self) {
     for (scene::ISceneNode* child : smgr->getRootSceneNode()->getChildren()) {
@@ -567,12 +572,14 @@ void CUnitSphereBatch::render() {
     for (SGroup& group : Groups) {
         group.Members.clear();
     }
+    MemberOrder.clear();
     SGroup* group = nullptr;
     for (const u32 index : DrawingOrder) {
         addMember(Queue[index], view, group);
     }
     Queue.clear();
     ++FrameCount;
+    buildFlats(true);
     if (Held) {
         dropEmptyGroups();
         Sharing = SShareProgress{};
@@ -586,6 +593,7 @@ void CUnitSphereBatch::drawOnly(const std::vector<scene::ISceneNode*>& spheres) 
     for (SGroup& group : Groups) {
         group.Members.clear();
     }
+    MemberOrder.clear();
     SGroup* group = nullptr;
     for (scene::ISceneNode* node : spheres) {
         if (node->getType() != ESNT_UNIT_SPHERE || !node->isTrulyVisible()) {
@@ -596,6 +604,8 @@ void CUnitSphereBatch::drawOnly(const std::vector<scene::ISceneNode*>& spheres) 
             addMember(sphere, view, group);
         }
     }
+    // Over a picture that holds the other spheres, none of these is known to be covered.
+    buildFlats(false);
     drawGroups();
 }
 
@@ -615,6 +625,8 @@ void CUnitSphereBatch::addMember(CUnitSphereSceneNode* sphere, const SView& view
     }
     group->Members.push_back(
         {{sphere, sphere->LookView, sphere->LookPlacement}, look.Mesh, look.Transformation});
+    MemberOrder.emplace_back(static_cast<u32>(group - Groups.data()),
+                             static_cast<u32>(group->Members.size() - 1));
 }
 
 void CUnitSphereBatch::drawGroups() {
@@ -903,13 +915,9 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     u32 vertexCount = 0;
     u32 indexCount = 0;
     std::vector<std::pair<u32, video::S3DVertex>> points;
-    const bool drawsFlat = group.FlatTint.has_value() && FlatMaterialType >= 0;
-    const auto isFlat = [drawsFlat](const SMember& member) { return drawsFlat && member.Mesh.Flat; };
-    group.FlatVertices.clear();
-    group.FlatIndices.clear();
+    const auto isFlat = [this, &group](const SMember& member) { return drawsFlat(group, member); };
     for (const SMember& member : group.Members) {
         if (isFlat(member)) {
-            addFlat(group, member);
             continue;
         }
         if (member.Mesh.Level == POINT_LEVEL) {
@@ -984,7 +992,31 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
                    [](const SMember& member) { return member.Key; });
 }
 
-void CUnitSphereBatch::addFlat(SGroup& group, const SMember& member) {
+bool CUnitSphereBatch::drawsFlat(const SGroup& group, const SMember& member) const {
+    return group.FlatTint.has_value() && FlatMaterialType >= 0 && member.Mesh.Flat;
+}
+
+void CUnitSphereBatch::buildFlats(bool hideCovered) {
+    if (std::none_of(Groups.begin(), Groups.end(), changed)) {
+        return;
+    }
+    for (SGroup& group : Groups) {
+        group.FlatVertices.clear();
+        group.FlatIndices.clear();
+    }
+    const core::recti viewport = Driver->getViewPort();
+    Covered.reset(viewport.getWidth(), viewport.getHeight());
+    // Nearest first across the groups, so that each sphere is weighed against those in front of it.
+    for (const auto& [groupIndex, memberIndex] : MemberOrder) {
+        SGroup& group = Groups[groupIndex];
+        const SMember& member = group.Members[memberIndex];
+        if (drawsFlat(group, member)) {
+            addFlat(group, member, hideCovered);
+        }
+    }
+}
+
+void CUnitSphereBatch::addFlat(SGroup& group, const SMember& member, bool hideCovered) {
     const core::vector3df centre = member.Transformation.getTranslation();
     const f32 radius =
         UNIT_SPHERE_RADIUS *
@@ -995,12 +1027,34 @@ void CUnitSphereBatch::addFlat(SGroup& group, const SMember& member) {
     if (triangles.empty()) {
         triangles = OutlineTriangles(segments);
     }
+    const std::vector<core::vector3df> corners = FacingOutline(centre, radius, LastView.Eye, segments);
+    const core::recti viewport = Driver->getViewPort();
+    const u8 depthTest = group.Material.ZBuffer;
+    const bool testsNearer = depthTest == video::ECFN_LESSEQUAL || depthTest == video::ECFN_LESS;
+    const bool weighed = hideCovered && testsNearer &&
+                         ProjectOutline(LastView.ViewProjection, static_cast<float>(viewport.getWidth()),
+                                        static_cast<float>(viewport.getHeight()), corners, OnScreen);
+    if (weighed && Covered.hides(OnScreen.data(), OnScreen.size())) {
+        return;
+    }
     const auto base = static_cast<u32>(group.FlatVertices.size());
-    for (const core::vector3df& corner : FacingOutline(centre, radius, LastView.Eye, segments)) {
+    for (const core::vector3df& corner : corners) {
         group.FlatVertices.emplace_back(corner, centre, *group.FlatTint, core::vector2df(radius, 0.0f));
     }
-    for (const u16 corner : triangles) {
-        group.FlatIndices.push_back(base + corner);
+    for (size_t first = 0; first + 2 < triangles.size(); first += 3) {
+        if (weighed && segments >= WEIGHED_TRIANGLE_SEGMENTS) {
+            const ScreenCorner triangle[3] = {OnScreen[triangles[first]], OnScreen[triangles[first + 1]],
+                                              OnScreen[triangles[first + 2]]};
+            if (Covered.hides(triangle, 3)) {
+                continue;
+            }
+        }
+        for (size_t i = first; i < first + 3; ++i) {
+            group.FlatIndices.push_back(base + triangles[i]);
+        }
+    }
+    if (weighed && group.Material.ZWriteEnable) {
+        Covered.cover(OnScreen.data(), OnScreen.size());
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/CoveredScreen.h"
 #include "scene/ScreenIndex.h"
 
 #include <ISceneNode.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace irr::scene {
@@ -349,8 +351,12 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     // Whether the group's buffer holds other spheres or looks than its members.
     static bool changed(const SGroup& group);
     void rebuild(SGroup& group);
-    // Adds the member's flat outline to the group's.
-    void addFlat(SGroup& group, const SMember& member);
+    bool drawsFlat(const SGroup& group, const SMember& member) const;
+    // Builds every group's flat outlines anew, once any group's members changed. With `hideCovered` the
+    // members are all the frame draws, and those parts of them the nearer ones surely hide are left out.
+    void buildFlats(bool hideCovered);
+    // Adds the member's flat outline to the group's, without the triangles that what is covered hides.
+    void addFlat(SGroup& group, const SMember& member, bool hideCovered);
     const irr::scene::IMeshBuffer* meshOf(const SSphereMesh& mesh);
     void dropGroup(SGroup& group);
 
@@ -391,5 +397,10 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     std::vector<CUnitSphereSceneNode*> LastQueue;
     std::vector<irr::u32> DrawingOrder;
     std::vector<irr::u32> PointsAndUnseen;
+    // The frame's members in the order they came, nearest first: each one's group and its place there.
+    std::vector<std::pair<irr::u32, irr::u32>> MemberOrder;
+    // What the flat outlines built so far cover, and the corners of the one being built, on screen.
+    CoveredScreen Covered;
+    std::vector<ScreenCorner> OnScreen;
     irr::core::aabbox3df Box;
 };

@@ -1,0 +1,250 @@
+#include "scene/CoveredScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace irr;
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+// A regular polygon around (x, y) whose depth tilts by `perX` and `perY` a pixel.
+std::vector<ScreenCorner> polygon(float x, float y, float radius, int corners, float depth, float perX = 0.0f,
+                                  float perY = 0.0f, float turn = 0.0f) {
+    std::vector<ScreenCorner> outline;
+    for (int i = 0; i < corners; ++i) {
+        const double angle = turn + 2.0 * PI * i / corners;
+        const auto cx = static_cast<float>(x + radius * std::cos(angle));
+        const auto cy = static_cast<float>(y + radius * std::sin(angle));
+        outline.push_back({cx, cy, depth + perX * (cx - x) + perY * (cy - y)});
+    }
+    return outline;
+}
+
+std::vector<ScreenCorner> rectangle(float left, float top, float right, float bottom, float depth) {
+    return {{left, top, depth}, {right, top, depth}, {right, bottom, depth}, {left, bottom, depth}};
+}
+
+struct HidingCase {
+    std::string name;
+    std::vector<std::vector<ScreenCorner>> covers;
+    std::vector<ScreenCorner> weighed;
+    bool hidden;
+};
+
+TEST(CoveredScreen, HidesOnlyWhatLiesWhollyBehindWhatIsCoveredWhole) {
+    const float near = 0.6f;
+    const float far = 0.8f;
+    const std::vector<HidingCase> cases = {
+        {"inside, behind", {polygon(100, 80, 60, 50, near)}, polygon(100, 80, 20, 12, far), true},
+        {"inside, in front", {polygon(100, 80, 60, 50, far)}, polygon(100, 80, 20, 12, near), false},
+        {"inside, depth within the margin",
+         {polygon(100, 80, 60, 50, near)},
+         polygon(100, 80, 20, 12, near + CoveredScreen::DEPTH_MARGIN / 2),
+         false},
+        {"reaching past the cover's edge",
+         {polygon(100, 80, 60, 50, near)},
+         polygon(150, 80, 12, 12, far),
+         false},
+        {"nothing covered", {}, polygon(100, 80, 20, 12, far), false},
+        // The cover holds the pixels 0 to 10.5 across: the cell from 8 to 12 is only partly covered.
+        {"in a cell the cover reaches into",
+         {rectangle(0, 0, 10.5f, 10.5f, near)},
+         rectangle(9, 1, 10, 2, far),
+         false},
+        {"in cells the cover fills",
+         {rectangle(-2, -2, 10.5f, 10.5f, near)},
+         rectangle(1, 1, 6, 6, far),
+         true},
+        // Only the cover's near side lies in front of the weighed polygon's depth.
+        {"behind the near side of a tilted cover",
+         {polygon(100, 80, 60, 50, 0.7f, 0.002f)},
+         polygon(70, 80, 10, 8, 0.69f),
+         true},
+        {"in front of the far side of a tilted cover",
+         {polygon(100, 80, 60, 50, 0.7f, 0.002f)},
+         polygon(130, 80, 10, 8, 0.69f),
+         false},
+        {"behind two covers that each hold half",
+         {rectangle(40, 40, 100.5f, 120, near), rectangle(99.5f, 40, 160, 120, near)},
+         rectangle(60, 60, 140, 100, far),
+         true},
+        {"behind one of two halves only",
+         {rectangle(40, 40, 100.5f, 120, near)},
+         rectangle(60, 60, 140, 100, far),
+         false},
+        {"wholly off the screen", {}, rectangle(-50, -50, -10, -10, far), true},
+        {"partly off the screen, on it behind a cover",
+         {rectangle(-5, -5, 60, 60, near)},
+         rectangle(-30, 10, 30, 30, far),
+         true},
+        {"a sliver of a triangle between two covers",
+         {rectangle(0, 0, 50, 100, near), rectangle(58, 0, 120, 100, near)},
+         {{10, 10, far}, {110, 12, far}, {10, 14, far}},
+         false},
+    };
+    for (const HidingCase& c : cases) {
+        CoveredScreen screen;
+        screen.reset(200, 160);
+        for (const std::vector<ScreenCorner>& cover : c.covers) {
+            screen.cover(cover.data(), cover.size());
+        }
+        EXPECT_EQ(screen.hides(c.weighed.data(), c.weighed.size()), c.hidden) << c.name;
+    }
+}
+
+TEST(CoveredScreen, StartsAfreshOnReset) {
+    CoveredScreen screen;
+    screen.reset(200, 160);
+    const std::vector<ScreenCorner> cover = polygon(100, 80, 60, 50, 0.6f);
+    const std::vector<ScreenCorner> behind = polygon(100, 80, 20, 12, 0.8f);
+    screen.cover(cover.data(), cover.size());
+    ASSERT_TRUE(screen.hides(behind.data(), behind.size()));
+    screen.reset(200, 160);
+    EXPECT_FALSE(screen.hides(behind.data(), behind.size()));
+}
+
+TEST(CoveredScreen, CornersThatAreNotNumbersNeitherCoverNorHideAndCornersFarOffTheScreenDo) {
+    const float nan = std::nanf("");
+    const std::vector<ScreenCorner> broken = {
+        {nan, 10, 0.6f}, {190, 10, 0.6f}, {190, 150, 0.6f}, {10, 150, 0.6f}};
+    const std::vector<ScreenCorner> behind = polygon(100, 80, 20, 12, 0.8f);
+    CoveredScreen screen;
+    screen.reset(200, 160);
+    screen.cover(broken.data(), broken.size());
+    EXPECT_FALSE(screen.hides(behind.data(), behind.size()));
+    EXPECT_FALSE(screen.hides(broken.data(), broken.size()));
+    // A corner near the camera plane lands far beyond the screen's edges.
+    const std::vector<ScreenCorner> huge = {
+        {-1e12f, -1e12f, 0.6f}, {1e12f, -1e12f, 0.6f}, {0.0f, 1e12f, 0.6f}};
+    screen.cover(huge.data(), huge.size());
+    EXPECT_TRUE(screen.hides(behind.data(), behind.size()));
+}
+
+// Whatever the screen says is hidden is hidden at every sample a renderer could draw of it: a point of the
+// weighed polygon, a pixel around, lies inside some cover whose plane is nearer there.
+TEST(CoveredScreen, WhatItHidesLiesBehindACoverAtEverySampleOfRandomScenes) {
+    std::mt19937 random(20270103);
+    std::uniform_real_distribution<float> across(-20.0f, 140.0f);
+    std::uniform_real_distribution<float> size(4.0f, 50.0f);
+    std::uniform_real_distribution<float> depth(0.55f, 0.95f);
+    std::uniform_real_distribution<float> tilt(-0.0005f, 0.0005f);
+    std::uniform_int_distribution<int> corners(3, 24);
+    const auto inside = [](const std::vector<ScreenCorner>& outline, float x, float y) {
+        bool left = false;
+        bool right = false;
+        for (size_t i = 0; i < outline.size(); ++i) {
+            const ScreenCorner& a = outline[i];
+            const ScreenCorner& b = outline[(i + 1) % outline.size()];
+            const float side = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+            left = left || side < 0.0f;
+            right = right || side > 0.0f;
+        }
+        return !(left && right);
+    };
+    const auto depthAt = [](const std::vector<ScreenCorner>& outline, float x, float y) {
+        const ScreenCorner& o = outline[0];
+        const ScreenCorner& p = outline[outline.size() / 3];
+        const ScreenCorner& q = outline[2 * outline.size() / 3];
+        const float determinant = (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
+        const float perX =
+            ((p.depth - o.depth) * (q.y - o.y) - (q.depth - o.depth) * (p.y - o.y)) / determinant;
+        const float perY =
+            ((p.x - o.x) * (q.depth - o.depth) - (q.x - o.x) * (p.depth - o.depth)) / determinant;
+        return o.depth + perX * (x - o.x) + perY * (y - o.y);
+    };
+    int hiddenSeen = 0;
+    for (int scene = 0; scene < 300; ++scene) {
+        CoveredScreen screen;
+        screen.reset(120, 90);
+        std::vector<std::vector<ScreenCorner>> covers;
+        for (int i = 0; i < 6; ++i) {
+            covers.push_back(polygon(across(random), across(random), size(random) * 1.5f, corners(random),
+                                     depth(random), tilt(random), tilt(random), across(random)));
+            screen.cover(covers.back().data(), covers.back().size());
+        }
+        for (int i = 0; i < 20; ++i) {
+            const std::vector<ScreenCorner> weighed =
+                polygon(across(random), across(random), size(random) / 3.0f, corners(random), depth(random),
+                        tilt(random), tilt(random), across(random));
+            if (!screen.hides(weighed.data(), weighed.size())) {
+                continue;
+            }
+            ++hiddenSeen;
+            float nearest = weighed[0].depth;
+            for (const ScreenCorner& corner : weighed) {
+                nearest = std::min(nearest, corner.depth);
+            }
+            float left = weighed[0].x;
+            float right = weighed[0].x;
+            float top = weighed[0].y;
+            float bottom = weighed[0].y;
+            for (const ScreenCorner& corner : weighed) {
+                left = std::min(left, corner.x);
+                right = std::max(right, corner.x);
+                top = std::min(top, corner.y);
+                bottom = std::max(bottom, corner.y);
+            }
+            // Samples every half pixel on the screen within a pixel of the polygon.
+            for (float y = std::max(0.25f, std::floor(top) - 1.75f); y < std::min(90.0f, bottom + 1.0f);
+                 y += 0.5f) {
+                for (float x = std::max(0.25f, std::floor(left) - 1.75f); x < std::min(120.0f, right + 1.0f);
+                     x += 0.5f) {
+                    bool near = false;
+                    for (float dy : {-1.0f, 0.0f, 1.0f}) {
+                        for (float dx : {-1.0f, 0.0f, 1.0f}) {
+                            near = near || inside(weighed, x + dx, y + dy);
+                        }
+                    }
+                    if (!near) {
+                        continue;
+                    }
+                    std::optional<float> covered;
+                    for (const std::vector<ScreenCorner>& cover : covers) {
+                        if (inside(cover, x, y)) {
+                            const float at = depthAt(cover, x, y);
+                            covered = covered ? std::min(*covered, at) : at;
+                        }
+                    }
+                    ASSERT_TRUE(covered && *covered < nearest)
+                        << "scene " << scene << ", sample (" << x << ", " << y << ") shows";
+                }
+            }
+        }
+    }
+    EXPECT_GT(hiddenSeen, 20) << "the scenes should hide something now and then";
+}
+
+TEST(ProjectOutline, MapsOntoWindowPixelsAndTheDepthBufferAndRefusesWhatLiesOutsideTheDepthRange) {
+    core::matrix4 projection;
+    projection.buildProjectionMatrixPerspectiveFovLH(core::PI / 2.0f, 2.0f, 1.0f, 101.0f);
+    core::matrix4 view;
+    view.buildCameraLookAtMatrixLH({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+    const core::matrix4 viewProjection = projection * view;
+    std::vector<ScreenCorner> onScreen;
+    ASSERT_TRUE(ProjectOutline(viewProjection, 200.0f, 100.0f,
+                               {{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 101.0f}, {20.0f, 10.0f, 10.0f}}, onScreen));
+    ASSERT_EQ(onScreen.size(), 3u);
+    EXPECT_NEAR(onScreen[0].x, 100.0f, 1e-3f);
+    EXPECT_NEAR(onScreen[0].y, 50.0f, 1e-3f);
+    EXPECT_NEAR(onScreen[0].depth, 0.5f, 1e-5f) << "the near plane";
+    EXPECT_NEAR(onScreen[1].depth, 1.0f, 1e-5f) << "the far plane";
+    // Half the width is 10 units across at 10 units ahead, and half the height 10 units at a 2 : 1 aspect.
+    EXPECT_NEAR(onScreen[2].x, 200.0f, 1e-3f);
+    EXPECT_NEAR(onScreen[2].y, 0.0f, 1e-3f) << "up on screen is up in the world";
+    for (const core::vector3df& outside :
+         {core::vector3df(0.0f, 0.0f, 0.5f), core::vector3df(0.0f, 0.0f, -5.0f),
+          core::vector3df(0.0f, 0.0f, 150.0f)}) {
+        EXPECT_FALSE(ProjectOutline(viewProjection, 200.0f, 100.0f, {{0.0f, 0.0f, 10.0f}, outside}, onScreen))
+            << outside.Z;
+    }
+}
+
+} // namespace
