@@ -915,9 +915,8 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     u32 vertexCount = 0;
     u32 indexCount = 0;
     std::vector<std::pair<u32, video::S3DVertex>> points;
-    const auto isFlat = [this, &group](const SMember& member) { return drawsFlat(group, member); };
     for (const SMember& member : group.Members) {
-        if (isFlat(member)) {
+        if (drawsFlat(group, member)) {
             continue;
         }
         if (member.Mesh.Level == POINT_LEVEL) {
@@ -966,7 +965,7 @@ void CUnitSphereBatch::rebuild(SGroup& group) {
     u32* index = static_cast<u32*>(indices.pointer());
     u32 base = 0;
     for (const SMember& member : group.Members) {
-        if (member.Mesh.Level == POINT_LEVEL || isFlat(member)) {
+        if (member.Mesh.Level == POINT_LEVEL || drawsFlat(group, member)) {
             continue;
         }
         const scene::IMeshBuffer* mesh = meshOf(member.Mesh);

@@ -229,10 +229,11 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
 // first, one buffer and one draw per material, so a frame costs a handful of draws instead of one per unit.
 // Where the driver runs shaders, the scene has one point light and the material is solid and tinted at most
 // by one colour, a sphere in view is drawn instead as its flat outline, lit per pixel (see FacingDiscs.h);
-// the eye's own sphere and spheres the ground cuts keep meshes.
-// The merged buffers are kept while their spheres stay the same and no look is made anew. Not part of the
-// scene graph: the first sphere queued in a frame registers it for the solid pass, and the spheres hold the
-// only references to it.
+// the eye's own sphere and spheres the ground cuts keep meshes. A flat outline that nearer ones surely hide
+// on screen is left out, and so are the hidden triangles of a large one (see CoveredScreen.h). The merged
+// buffers are kept while their spheres stay the same and no look is made anew. Not part of the scene graph:
+// the first sphere queued in a frame registers it for the solid pass, and the spheres hold the only
+// references to it.
 class CUnitSphereBatch : public irr::scene::ISceneNode {
   public:
     explicit CUnitSphereBatch(irr::scene::ISceneManager* smgr);
