@@ -1010,12 +1010,13 @@ void CUnitSphereBatch::buildFlats(bool hideCovered) {
         SGroup& group = Groups[groupIndex];
         const SMember& member = group.Members[memberIndex];
         if (drawsFlat(group, member)) {
-            addFlat(group, member, hideCovered);
+            addFlat(group, member, hideCovered, viewport);
         }
     }
 }
 
-void CUnitSphereBatch::addFlat(SGroup& group, const SMember& member, bool hideCovered) {
+void CUnitSphereBatch::addFlat(SGroup& group, const SMember& member, bool hideCovered,
+                               const core::recti& viewport) {
     const core::vector3df centre = member.Transformation.getTranslation();
     const f32 radius =
         UNIT_SPHERE_RADIUS *
@@ -1027,7 +1028,6 @@ void CUnitSphereBatch::addFlat(SGroup& group, const SMember& member, bool hideCo
         triangles = OutlineTriangles(segments);
     }
     const std::vector<core::vector3df> corners = FacingOutline(centre, radius, LastView.Eye, segments);
-    const core::recti viewport = Driver->getViewPort();
     const u8 depthTest = group.Material.ZBuffer;
     const bool testsNearer = depthTest == video::ECFN_LESSEQUAL || depthTest == video::ECFN_LESS;
     const bool weighed = hideCovered && testsNearer &&

@@ -356,8 +356,9 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     // Builds every group's flat outlines anew, once any group's members changed. With `hideCovered` the
     // members are all the frame draws, and those parts of them the nearer ones surely hide are left out.
     void buildFlats(bool hideCovered);
-    // Adds the member's flat outline to the group's, without the triangles that what is covered hides.
-    void addFlat(SGroup& group, const SMember& member, bool hideCovered);
+    // Adds the member's flat outline to the group's, without the triangles that what is covered hides, on
+    // the driver's `viewport`.
+    void addFlat(SGroup& group, const SMember& member, bool hideCovered, const irr::core::recti& viewport);
     const irr::scene::IMeshBuffer* meshOf(const SSphereMesh& mesh);
     void dropGroup(SGroup& group);
 

@@ -32,8 +32,9 @@ class CoveredScreen {
     // with depth writing: each cell it covers whole, with every sample, is covered at least as near as the
     // farthest depth it has over that cell.
     void cover(const ScreenCorner* corners, size_t count);
-    // Whether whatever lies within the corners' bounds, a pixel around, and no nearer than their nearest
-    // depth, would fail a depth test of less or equal against what is covered wherever it is on screen.
+    // Whether whatever lies within the convex polygon, a pixel around, and no nearer than its nearest
+    // corner's depth, would fail a depth test of less or equal against what is covered wherever it is on
+    // screen.
     bool hides(const ScreenCorner* corners, size_t count) const;
 
   private:
