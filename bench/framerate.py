@@ -4,9 +4,11 @@
 The viewer flushes one camera line per frame to standard output; the gaps between the moments those lines
 arrive through the pipe are the frame times. Each organisation folder is run several times in one session: a
 warm-up, a stretch at the start view with the pointer outside the window, a stretch of CTRL + right-drag
-orbiting driven by one xdotool process, then a stretch in a close-up inside the organisation, 58 wheel notches
-in from the start view (about 260 from the root), so the close-up is compared with the start view of the same
-run, in frame time and in the processor time the viewer's threads spend a frame. Folders with more than 1000
+orbiting driven by one xdotool process, then a close-up inside the organisation, 58 wheel notches in from the
+start view (about 260 from the root), which Home brings back after the orbit and between the close-ups: the
+close-up and the start view take three turns. The close-up is compared with the start view of the same run,
+the frames of their three stretches pooled, in frame time and in the processor time the viewer's threads
+spend a frame. Folders with more than 1000
 units are opened with --max-units. The first organisation is also seen in a close-up looking down into the
 units from 200 away, where about a hundred unit names are drawn: once with the names and once after "L" has
 hidden them. The first frame is the first camera line, which the viewer writes once that frame's scene is
@@ -35,6 +37,9 @@ import time
 CAMERA_LINE = re.compile(r"^-?[0-9.e+-]+ -?[0-9.e+-]+ -?[0-9.e+-]+$")
 WARM_UP = 1.5
 STRETCH = 4.0
+# The start view and the close-up take turns, each measured this many times for this long, and their frames
+# pooled: the machine's speed wanders by a fifth within seconds, and alike for both.
+ROUNDS, ROUND_STRETCH = 3, 2.0
 # The sweep stays right of the Welcome window, which grows with the hint an empty organisation gets.
 ORBIT_LEFT, ORBIT_RIGHT, ORBIT_Y, ORBIT_STEP, ORBIT_PAUSE = 520, 840, 340, 4, 0.01
 # The close-up: Escape closes the Welcome window, which is the only window open, wherever its button stands;
@@ -90,12 +95,13 @@ class Viewer:
         """Frame times over STRETCH seconds, after WARM_UP seconds for the view to settle."""
         return self.settled_frames_and_cpu()[0]
 
-    def settled_frames_and_cpu(self):
-        """The settled frame times, and the processor time the viewer's threads spent per frame meanwhile,
-        in milliseconds: on a machine whose speed drifts, a steadier measure of the work of a frame."""
+    def settled_frames_and_cpu(self, seconds=STRETCH):
+        """The frame times over `seconds` after WARM_UP, and the processor time the viewer's threads spent
+        per frame meanwhile, in milliseconds: on a machine whose speed drifts, a steadier measure of the work
+        of a frame."""
         time.sleep(WARM_UP)
         start, cpu_start = time.monotonic(), self.cpu_seconds()
-        time.sleep(STRETCH)
+        time.sleep(seconds)
         frames = self.frames_between(start, time.monotonic())
         return frames, 1000.0 * (self.cpu_seconds() - cpu_start) / max(len(frames), 1)
 
@@ -201,7 +207,7 @@ def viewer_session(binary, close_window, folder, draw_every_frame=True):
 
 def measure(binary, close_window, folder):
     with viewer_session(binary, close_window, folder) as (viewer, window):
-        still, still_cpu = viewer.settled_frames_and_cpu()
+        still = [viewer.settled_frames_and_cpu(ROUND_STRETCH)]
 
         # The first half second of the sweep is left out: the drag is still being taken up.
         start = time.monotonic() + 0.5
@@ -211,16 +217,31 @@ def measure(binary, close_window, folder):
         if viewer.moves_between(start, end) < min(MIN_TURNS, len(orbiting) // 2):
             raise RuntimeError("the camera hardly turned while dragging")
 
-        # The orbit ends where it began; the wheel then takes the camera in, and the pointer rests on the
-        # summary window so that no unit's card is drawn.
-        subprocess.run(["xdotool", "mousemove", "--window", window, *map(str, INSIDE_POINTER),
-                        "click", "--repeat", str(INSIDE_NOTCHES), "--delay", "10", "4",
-                        "mousemove", "--window", window, *map(str, RESTING_POINTER)], check=True)
-        inside, inside_cpu = viewer.settled_frames_and_cpu()
+        # Home returns the camera to the start view, so every close-up is taken from the same place; the
+        # pointer rests on the summary window so that no unit's card is drawn.
+        inside = []
+        for round_ in range(ROUNDS):
+            subprocess.run(["xdotool", "key", "--window", window, "Home"], check=True)
+            if round_ > 0:
+                still.append(viewer.settled_frames_and_cpu(ROUND_STRETCH))
+            subprocess.run(["xdotool", "mousemove", "--window", window, *map(str, INSIDE_POINTER),
+                            "click", "--repeat", str(INSIDE_NOTCHES), "--delay", "10", "4",
+                            "mousemove", "--window", window, *map(str, RESTING_POINTER)], check=True)
+            inside.append(viewer.settled_frames_and_cpu(ROUND_STRETCH))
         peak = viewer.peak_memory_kib()
-    return {"still": fps(still), "orbit": fps(orbiting), "inside": fps(inside), "first": viewer.first_frame(),
-            "peak": peak / 1024.0, "renderer": viewer.renderer(), "still cpu": still_cpu,
-            "inside cpu": inside_cpu}
+    return {"still": fps(pooled_frames(still)), "orbit": fps(orbiting), "inside": fps(pooled_frames(inside)),
+            "first": viewer.first_frame(), "peak": peak / 1024.0, "renderer": viewer.renderer(),
+            "still cpu": pooled_cpu(still), "inside cpu": pooled_cpu(inside)}
+
+
+def pooled_frames(stretches):
+    return [t for frames, _ in stretches for t in frames]
+
+
+def pooled_cpu(stretches):
+    """Processor time a frame over all the stretches together."""
+    frames = sum(len(frames) for frames, _ in stretches)
+    return sum(cpu * len(frames) for frames, cpu in stretches) / max(frames, 1)
 
 
 def longest_frame_after(viewer, action):
