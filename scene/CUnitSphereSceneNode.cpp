@@ -1023,18 +1023,33 @@ void CUnitSphereBatch::addFlat(SGroup& group, const SMember& member, bool hideCo
         core::vector3df(member.Transformation[4], member.Transformation[5], member.Transformation[6])
             .getLength();
     const u32 segments = SPHERE_LEVELS[member.Mesh.Level].Segments;
-    std::vector<u16>& triangles = OutlineTriangleSets[segments];
-    if (triangles.empty()) {
-        triangles = OutlineTriangles(segments);
-    }
-    const std::vector<core::vector3df> corners = FacingOutline(centre, radius, LastView.Eye, segments);
+    std::vector<core::vector3df> corners = FacingOutline(centre, radius, LastView.Eye, segments);
     const u8 depthTest = group.Material.ZBuffer;
     const bool testsNearer = depthTest == video::ECFN_LESSEQUAL || depthTest == video::ECFN_LESS;
+    const auto width = static_cast<float>(viewport.getWidth());
+    const auto height = static_cast<float>(viewport.getHeight());
     const bool weighed = hideCovered && testsNearer &&
-                         ProjectOutline(LastView.ViewProjection, static_cast<float>(viewport.getWidth()),
-                                        static_cast<float>(viewport.getHeight()), corners, OnScreen);
+                         ProjectOutline(LastView.ViewProjection, width, height, corners, OnScreen);
     if (weighed && Covered.hides(OnScreen.data(), OnScreen.size())) {
         return;
+    }
+    // What the sphere covers is its whole outline, the parts the cuts take off being covered nearer.
+    const bool covers = weighed && group.Material.ZWriteEnable;
+    if (weighed) {
+        Covered.cutsBehind(OnScreen.data(), OnScreen.size(), Cuts);
+        if (!Cuts.empty() && covers) {
+            WholeOnScreen = OnScreen;
+        }
+        for (const ScreenCut& cut : Cuts) {
+            CutOutline(LastView.ViewProjection, width, height, cut, corners, OnScreen);
+            if (corners.size() < 3) {
+                return;
+            }
+        }
+    }
+    std::vector<u16>& triangles = OutlineTriangleSets[static_cast<u32>(corners.size())];
+    if (triangles.empty()) {
+        triangles = OutlineTriangles(static_cast<u32>(corners.size()));
     }
     const auto base = static_cast<u32>(group.FlatVertices.size());
     for (const core::vector3df& corner : corners) {
@@ -1052,8 +1067,9 @@ void CUnitSphereBatch::addFlat(SGroup& group, const SMember& member, bool hideCo
             group.FlatIndices.push_back(base + triangles[i]);
         }
     }
-    if (weighed && group.Material.ZWriteEnable) {
-        Covered.cover(OnScreen.data(), OnScreen.size());
+    if (covers) {
+        const std::vector<ScreenCorner>& whole = Cuts.empty() ? OnScreen : WholeOnScreen;
+        Covered.cover(whole.data(), whole.size());
     }
 }
 

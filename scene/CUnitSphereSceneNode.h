@@ -230,7 +230,8 @@ class CUnitSphereSceneNode : public irr::scene::ISceneNode {
 // Where the driver runs shaders, the scene has one point light and the material is solid and tinted at most
 // by one colour, a sphere in view is drawn instead as its flat outline, lit per pixel (see FacingDiscs.h);
 // the eye's own sphere and spheres the ground cuts keep meshes. A flat outline that nearer ones surely hide
-// on screen is left out, and so are the hidden triangles of a large one (see CoveredScreen.h). The merged
+// on screen is left out, and so are the part of one that a nearer one hides beyond a straight cut and the
+// hidden triangles of a large one (see CoveredScreen.h). The merged
 // buffers are kept while their spheres stay the same and no look is made anew. Not part of the scene graph:
 // the first sphere queued in a frame registers it for the solid pass, and the spheres hold the only
 // references to it.
@@ -404,5 +405,8 @@ class CUnitSphereBatch : public irr::scene::ISceneNode {
     // What the flat outlines built so far cover, and the corners of the one being built, on screen.
     CoveredScreen Covered;
     std::vector<ScreenCorner> OnScreen;
+    // The cuts of the sphere being added, and its whole outline while they cut it.
+    std::vector<ScreenCut> Cuts;
+    std::vector<ScreenCorner> WholeOnScreen;
     irr::core::aabbox3df Box;
 };

@@ -54,13 +54,19 @@ void CoveredScreen::reset(int width, int height) {
     coveredDepth.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), NOT_COVERED);
     bandLeft.resize(static_cast<size_t>(rows));
     bandRight.resize(static_cast<size_t>(rows));
+    outlines.clear();
+    edges.clear();
+    searched.clear();
+    bucketColumns = std::max(0, (width + BUCKET - 1) / BUCKET);
+    bucketRows = std::max(0, (height + BUCKET - 1) / BUCKET);
+    buckets.resize(static_cast<size_t>(bucketColumns) * static_cast<size_t>(bucketRows));
+    for (std::vector<size_t>& bucket : buckets) {
+        bucket.clear();
+    }
 }
 
-void CoveredScreen::cover(const ScreenCorner* corners, size_t count) {
-    if (count < 3) {
-        return;
-    }
-    // The plane's depth, linear across the screen, from three corners well apart.
+bool CoveredScreen::planeOf(const ScreenCorner* corners, size_t count, Plane& plane) {
+    // From three corners well apart.
     const ScreenCorner& origin = corners[0];
     const ScreenCorner& second = corners[count / 3];
     const ScreenCorner& third = corners[2 * count / 3];
@@ -72,14 +78,28 @@ void CoveredScreen::cover(const ScreenCorner* corners, size_t count) {
     const float d2 = third.depth - origin.depth;
     const float determinant = x1 * y2 - y1 * x2;
     if (!(std::fabs(determinant) > 1.0f)) {
+        return false;
+    }
+    plane.perX = (d1 * y2 - d2 * y1) / determinant;
+    plane.perY = (x1 * d2 - x2 * d1) / determinant;
+    plane.atZero = origin.depth - plane.perX * origin.x - plane.perY * origin.y;
+    return std::isfinite(plane.atZero) && std::isfinite(plane.perX) && std::isfinite(plane.perY);
+}
+
+void CoveredScreen::cover(const ScreenCorner* corners, size_t count) {
+    if (count < 3) {
         return;
     }
-    const float perX = (d1 * y2 - d2 * y1) / determinant;
-    const float perY = (x1 * d2 - x2 * d1) / determinant;
-    const float atZero = origin.depth - perX * origin.x - perY * origin.y;
+    Plane plane;
+    if (!planeOf(corners, count, plane)) {
+        return;
+    }
+    const float atZero = plane.atZero;
+    const float perX = plane.perX;
+    const float perY = plane.perY;
     float top = std::numeric_limits<float>::infinity();
     float bottom = -std::numeric_limits<float>::infinity();
-    bool finite = std::isfinite(atZero) && std::isfinite(perX) && std::isfinite(perY);
+    bool finite = true;
     for (size_t i = 0; i < count; ++i) {
         finite = finite && std::isfinite(corners[i].x) && std::isfinite(corners[i].y);
         top = std::min(top, corners[i].y);
@@ -88,6 +108,7 @@ void CoveredScreen::cover(const ScreenCorner* corners, size_t count) {
     if (!finite) {
         return;
     }
+    keepOutline(corners, count, plane);
     const int firstRow = std::max(0, cellAfter(top + EDGE_MARGIN));
     const int lastRow = std::min(rows - 1, cellBefore(bottom - EDGE_MARGIN) - 1);
     for (int row = firstRow; row <= lastRow; ++row) {
@@ -176,6 +197,218 @@ bool CoveredScreen::hides(const ScreenCorner* corners, size_t count) const {
         }
     }
     return true;
+}
+
+void CoveredScreen::keepOutline(const ScreenCorner* corners, size_t count, const Plane& depth) {
+    Outline outline;
+    outline.depth = depth;
+    outline.firstEdge = edges.size();
+    outline.left = outline.right = corners[0].x;
+    outline.top = outline.bottom = corners[0].y;
+    float twiceArea = 0.0f;
+    for (size_t i = 0; i < count; ++i) {
+        const ScreenCorner& from = corners[i];
+        const ScreenCorner& to = corners[(i + 1) % count];
+        twiceArea += from.x * to.y - to.x * from.y;
+        outline.left = std::min(outline.left, from.x);
+        outline.right = std::max(outline.right, from.x);
+        outline.top = std::min(outline.top, from.y);
+        outline.bottom = std::max(outline.bottom, from.y);
+        outline.middleX += from.x / static_cast<float>(count);
+        outline.middleY += from.y / static_cast<float>(count);
+    }
+    // The inside lies left of each edge of a polygon of positive area, right of each of one of negative.
+    const float inward = twiceArea > 0.0f ? 1.0f : -1.0f;
+    for (size_t i = 0; i < count; ++i) {
+        const ScreenCorner& from = corners[i];
+        const ScreenCorner& to = corners[(i + 1) % count];
+        const float length = std::hypot(to.x - from.x, to.y - from.y);
+        if (!(length > 1.0e-4f)) {
+            continue;
+        }
+        Edge edge;
+        edge.inwardX = -(to.y - from.y) * inward / length;
+        edge.inwardY = (to.x - from.x) * inward / length;
+        edge.offset = -(edge.inwardX * from.x + edge.inwardY * from.y);
+        edges.push_back(edge);
+    }
+    outline.edgeCount = edges.size() - outline.firstEdge;
+    const int firstColumn = std::max(0, static_cast<int>(std::floor(std::max(outline.left, -1.0f) / BUCKET)));
+    const int lastColumn =
+        std::min(bucketColumns - 1, static_cast<int>(std::floor(std::min(outline.right, 1.0e6f) / BUCKET)));
+    const int firstRow = std::max(0, static_cast<int>(std::floor(std::max(outline.top, -1.0f) / BUCKET)));
+    const int lastRow =
+        std::min(bucketRows - 1, static_cast<int>(std::floor(std::min(outline.bottom, 1.0e6f) / BUCKET)));
+    if (outline.edgeCount < 3 || firstColumn > lastColumn || firstRow > lastRow) {
+        edges.resize(outline.firstEdge);
+        return;
+    }
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            buckets[static_cast<size_t>(row) * bucketColumns + column].push_back(outlines.size());
+        }
+    }
+    outlines.push_back(outline);
+    searched.push_back(0);
+}
+
+void CoveredScreen::cutsBehind(const ScreenCorner* corners, size_t count,
+                               std::vector<ScreenCut>& cuts) const {
+    cuts.clear();
+    if (count < 3 || outlines.empty()) {
+        return;
+    }
+    float left = corners[0].x;
+    float right = corners[0].x;
+    float top = corners[0].y;
+    float bottom = corners[0].y;
+    float middleX = 0.0f;
+    float middleY = 0.0f;
+    bool finite = true;
+    for (size_t i = 0; i < count; ++i) {
+        finite = finite && std::isfinite(corners[i].x) && std::isfinite(corners[i].y) &&
+                 std::isfinite(corners[i].depth);
+        left = std::min(left, corners[i].x);
+        right = std::max(right, corners[i].x);
+        top = std::min(top, corners[i].y);
+        bottom = std::max(bottom, corners[i].y);
+        middleX += corners[i].x / static_cast<float>(count);
+        middleY += corners[i].y / static_cast<float>(count);
+    }
+    if (!finite) {
+        return;
+    }
+    if (++searches == 0) {
+        std::fill(searched.begin(), searched.end(), 0);
+        searches = 1;
+    }
+    const int firstColumn = std::max(0, static_cast<int>(std::floor(std::max(left, -1.0f) / BUCKET)));
+    const int lastColumn =
+        std::min(bucketColumns - 1, static_cast<int>(std::floor(std::min(right, 1.0e6f) / BUCKET)));
+    const int firstRow = std::max(0, static_cast<int>(std::floor(std::max(top, -1.0f) / BUCKET)));
+    const int lastRow =
+        std::min(bucketRows - 1, static_cast<int>(std::floor(std::min(bottom, 1.0e6f) / BUCKET)));
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            for (const size_t index : buckets[static_cast<size_t>(row) * bucketColumns + column]) {
+                if (searched[index] == searches) {
+                    continue;
+                }
+                searched[index] = searches;
+                const Outline& outline = outlines[index];
+                if (outline.right < left || outline.left > right || outline.bottom < top ||
+                    outline.top > bottom) {
+                    continue;
+                }
+                ScreenCut cut;
+                if (cutBehind(corners, count, middleX, middleY, outline, cut)) {
+                    cuts.push_back(cut);
+                }
+            }
+        }
+    }
+}
+
+bool CoveredScreen::cutBehind(const ScreenCorner* corners, size_t count, float middleX, float middleY,
+                              const Outline& outline, ScreenCut& cut) const {
+    float acrossX = outline.middleX - middleX;
+    float acrossY = outline.middleY - middleY;
+    const float length = std::hypot(acrossX, acrossY);
+    if (!(length > 1.0e-3f)) {
+        return false;
+    }
+    acrossX /= length;
+    acrossY /= length;
+    const auto along = [&](const ScreenCorner& corner) { return corner.x * acrossX + corner.y * acrossY; };
+    const auto inside = [&](const ScreenCorner& corner, size_t edge) {
+        const Edge& e = edges[outline.firstEdge + edge];
+        return corner.x * e.inwardX + corner.y * e.inwardY + e.offset - CUT_MARGIN;
+    };
+    const auto behind = [&](const ScreenCorner& corner) {
+        return corner.depth - outline.depth.at(corner.x, corner.y) - DEPTH_MARGIN;
+    };
+    cornerBehind.resize(count);
+    float farthest = -std::numeric_limits<float>::infinity();
+    float nearest = std::numeric_limits<float>::infinity();
+    // The cut must lie beyond every corner that does not lie inside and behind.
+    float least = -std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < count; ++i) {
+        bool hidden = behind(corners[i]) > 0.0f;
+        for (size_t edge = 0; hidden && edge < outline.edgeCount; ++edge) {
+            hidden = inside(corners[i], edge) >= 0.0f;
+        }
+        cornerBehind[i] = hidden;
+        farthest = std::max(farthest, along(corners[i]));
+        nearest = std::min(nearest, along(corners[i]));
+        if (!hidden) {
+            least = std::max(least, along(corners[i]));
+        }
+    }
+    if (least == -std::numeric_limits<float>::infinity()) {
+        cut = {acrossX, acrossY, nearest - 1.0f};
+        return true;
+    }
+    // And beyond where each edge from such a corner to one that does leaves the covering polygon, or comes
+    // out in front of it: along an edge both are linear.
+    for (size_t i = 0; i < count; ++i) {
+        const size_t next = (i + 1) % count;
+        if (cornerBehind[i] == cornerBehind[next]) {
+            continue;
+        }
+        const ScreenCorner& from = cornerBehind[i] ? corners[i] : corners[next];
+        const ScreenCorner& to = cornerBehind[i] ? corners[next] : corners[i];
+        float reach = 1.0f;
+        for (size_t edge = 0; edge < outline.edgeCount; ++edge) {
+            const float fromInside = inside(from, edge);
+            const float toInside = inside(to, edge);
+            if (toInside < 0.0f) {
+                reach = std::min(reach, fromInside / (fromInside - toInside));
+            }
+        }
+        const float fromBehind = behind(from);
+        const float toBehind = behind(to);
+        if (toBehind <= 0.0f) {
+            reach = std::min(reach, fromBehind / (fromBehind - toBehind));
+        }
+        least = std::max(least, along(from) + reach * (along(to) - along(from)));
+    }
+    if (!(farthest - least >= LEAST_CUT)) {
+        return false;
+    }
+    cut = {acrossX, acrossY, least};
+    return true;
+}
+
+void CutOutline(const irr::core::matrix4& viewProjection, float width, float height, const ScreenCut& cut,
+                std::vector<irr::core::vector3df>& corners, std::vector<ScreenCorner>& onScreen) {
+    // How far beyond the cut a point lies on screen, times its clip w: linear in space, so along an edge.
+    const auto beyond = [&](const irr::core::vector3df& corner) {
+        float clip[4] = {corner.X, corner.Y, corner.Z, 1.0f};
+        viewProjection.multiplyWith1x4Matrix(clip);
+        return cut.acrossX * (clip[0] + clip[3]) * 0.5f * width +
+               cut.acrossY * (clip[3] - clip[1]) * 0.5f * height - cut.at * clip[3];
+    };
+    std::vector<irr::core::vector3df> kept;
+    kept.reserve(corners.size() + 2);
+    const size_t count = corners.size();
+    float side = count > 0 ? beyond(corners[0]) : 0.0f;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t next = (i + 1) % count;
+        const float nextSide = beyond(corners[next]);
+        if (side <= 0.0f) {
+            kept.push_back(corners[i]);
+        }
+        if ((side <= 0.0f) != (nextSide <= 0.0f)) {
+            kept.push_back(corners[i] + (corners[next] - corners[i]) * (side / (side - nextSide)));
+        }
+        side = nextSide;
+    }
+    corners = std::move(kept);
+    if (corners.size() < 3) {
+        onScreen.clear();
+        return;
+    }
+    ProjectOutline(viewProjection, width, height, corners, onScreen);
 }
 
 bool ProjectOutline(const irr::core::matrix4& viewProjection, float width, float height,

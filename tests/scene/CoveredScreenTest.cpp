@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -220,6 +221,213 @@ TEST(CoveredScreen, WhatItHidesLiesBehindACoverAtEverySampleOfRandomScenes) {
         }
     }
     EXPECT_GT(hiddenSeen, 20) << "the scenes should hide something now and then";
+}
+
+// Depth of the plane of a polygon's corners at (x, y), from three of them well apart.
+float planeDepthAt(const std::vector<ScreenCorner>& outline, float x, float y) {
+    const ScreenCorner& o = outline[0];
+    const ScreenCorner& p = outline[outline.size() / 3];
+    const ScreenCorner& q = outline[2 * outline.size() / 3];
+    const float determinant = (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
+    const float perX = ((p.depth - o.depth) * (q.y - o.y) - (q.depth - o.depth) * (p.y - o.y)) / determinant;
+    const float perY = ((p.x - o.x) * (q.depth - o.depth) - (q.x - o.x) * (p.depth - o.depth)) / determinant;
+    return o.depth + perX * (x - o.x) + perY * (y - o.y);
+}
+
+// How far (x, y) lies inside the convex polygon, in pixels; below 0 outside.
+float distanceInside(const std::vector<ScreenCorner>& outline, float x, float y) {
+    float twiceArea = 0.0f;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const ScreenCorner& a = outline[i];
+        const ScreenCorner& b = outline[(i + 1) % outline.size()];
+        twiceArea += a.x * b.y - b.x * a.y;
+    }
+    float least = std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const ScreenCorner& a = outline[i];
+        const ScreenCorner& b = outline[(i + 1) % outline.size()];
+        const float side =
+            ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x)) / std::hypot(b.x - a.x, b.y - a.y);
+        least = std::min(least, twiceArea > 0.0f ? side : -side);
+    }
+    return least;
+}
+
+// The points of `weighed`, every `step` pixels, that one of `cuts` takes off; each must lie inside one of
+// `covers` by the margin, with that cover's plane nearer there by the depth margin. Returns how many.
+int checkCutOff(const std::vector<std::vector<ScreenCorner>>& covers,
+                const std::vector<ScreenCorner>& weighed, const std::vector<ScreenCut>& cuts,
+                const std::string& name, float step = 0.25f) {
+    float left = weighed[0].x;
+    float right = weighed[0].x;
+    float top = weighed[0].y;
+    float bottom = weighed[0].y;
+    for (const ScreenCorner& corner : weighed) {
+        left = std::min(left, corner.x);
+        right = std::max(right, corner.x);
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
+    }
+    int cutOff = 0;
+    for (float y = top; y <= bottom; y += step) {
+        for (float x = left; x <= right; x += step) {
+            if (distanceInside(weighed, x, y) < 0.0f) {
+                continue;
+            }
+            const bool taken = std::any_of(cuts.begin(), cuts.end(), [&](const ScreenCut& cut) {
+                return x * cut.acrossX + y * cut.acrossY > cut.at;
+            });
+            if (!taken) {
+                continue;
+            }
+            ++cutOff;
+            const float depth = planeDepthAt(weighed, x, y);
+            const bool hidden = std::any_of(covers.begin(), covers.end(), [&](const auto& cover) {
+                return distanceInside(cover, x, y) >= CoveredScreen::CUT_MARGIN - 1e-3f &&
+                       planeDepthAt(cover, x, y) + CoveredScreen::DEPTH_MARGIN <= depth + 1e-6f;
+            });
+            EXPECT_TRUE(hidden) << name << ": (" << x << ", " << y << ") is cut off but shows";
+            if (!hidden) {
+                return cutOff;
+            }
+        }
+    }
+    return cutOff;
+}
+
+struct CutCase {
+    std::string name;
+    std::vector<std::vector<ScreenCorner>> covers;
+    std::vector<ScreenCorner> weighed;
+    size_t cuts;
+    bool takesAll;
+};
+
+TEST(CoveredScreen, CutsOffOnlyWhatLiesInsideANearerCoverAndBehindIt) {
+    const float near = 0.6f;
+    const float far = 0.8f;
+    const std::vector<CutCase> cases = {
+        {"overlapping, behind", {polygon(100, 80, 40, 32, near)}, polygon(150, 80, 30, 24, far), 1, false},
+        {"overlapping, in front", {polygon(100, 80, 40, 32, far)}, polygon(150, 80, 30, 24, near), 0, false},
+        {"overlapping, depth within the margin",
+         {polygon(100, 80, 40, 32, near)},
+         polygon(150, 80, 30, 24, near + CoveredScreen::DEPTH_MARGIN / 2),
+         0,
+         false},
+        {"overlapping by less than the least cut and the margin",
+         {polygon(100, 80, 40, 32, near)},
+         polygon(168, 80, 30, 24, far),
+         0,
+         false},
+        {"apart", {polygon(50, 80, 40, 32, near)}, polygon(150, 80, 30, 24, far), 0, false},
+        {"wholly inside, behind", {polygon(100, 80, 60, 50, near)}, polygon(110, 80, 20, 12, far), 1, true},
+        // The cover's far side comes in front of the weighed polygon halfway across the overlap.
+        {"behind only the near side of a tilted cover",
+         {polygon(100, 80, 40, 32, 0.7f, -0.004f)},
+         polygon(150, 80, 30, 24, 0.65f),
+         1,
+         false},
+        {"between two covers, behind both",
+         {polygon(60, 80, 40, 32, near), polygon(180, 80, 40, 32, near)},
+         polygon(120, 80, 30, 24, far),
+         2,
+         false},
+        {"over the edge of a large cover",
+         {polygon(100, 80, 75, 50, near)},
+         polygon(160, 120, 20, 16, far),
+         1,
+         false},
+    };
+    for (const CutCase& c : cases) {
+        CoveredScreen screen;
+        screen.reset(200, 160);
+        for (const std::vector<ScreenCorner>& cover : c.covers) {
+            screen.cover(cover.data(), cover.size());
+        }
+        std::vector<ScreenCut> cuts;
+        screen.cutsBehind(c.weighed.data(), c.weighed.size(), cuts);
+        ASSERT_EQ(cuts.size(), c.cuts) << c.name;
+        if (cuts.empty()) {
+            continue;
+        }
+        const bool takesAll =
+            std::all_of(c.weighed.begin(), c.weighed.end(), [&](const ScreenCorner& corner) {
+                return corner.x * cuts[0].acrossX + corner.y * cuts[0].acrossY > cuts[0].at;
+            });
+        EXPECT_EQ(takesAll, c.takesAll) << c.name;
+        EXPECT_GT(checkCutOff(c.covers, c.weighed, cuts, c.name), 0) << c.name;
+    }
+}
+
+TEST(CoveredScreen, WhatItCutsOffLiesInsideANearerCoverAtEverySampleOfRandomScenes) {
+    std::mt19937 random(20270104);
+    std::uniform_real_distribution<float> across(-20.0f, 140.0f);
+    std::uniform_real_distribution<float> size(4.0f, 50.0f);
+    std::uniform_real_distribution<float> depth(0.55f, 0.95f);
+    std::uniform_real_distribution<float> tilt(-0.002f, 0.002f);
+    std::uniform_int_distribution<int> corners(3, 24);
+    int cutOff = 0;
+    for (int scene = 0; scene < 200; ++scene) {
+        CoveredScreen screen;
+        screen.reset(120, 90);
+        std::vector<std::vector<ScreenCorner>> covers;
+        for (int i = 0; i < 6; ++i) {
+            covers.push_back(polygon(across(random), across(random), size(random), corners(random),
+                                     depth(random), tilt(random), tilt(random), across(random)));
+            screen.cover(covers.back().data(), covers.back().size());
+        }
+        for (int i = 0; i < 10; ++i) {
+            const std::vector<ScreenCorner> weighed =
+                polygon(across(random), across(random), size(random), corners(random), depth(random),
+                        tilt(random), tilt(random), across(random));
+            std::vector<ScreenCut> cuts;
+            screen.cutsBehind(weighed.data(), weighed.size(), cuts);
+            const std::string name = "scene " + std::to_string(scene) + ", polygon " + std::to_string(i);
+            cutOff += checkCutOff(covers, weighed, cuts, name, 0.5f);
+            ASSERT_FALSE(::testing::Test::HasFailure()) << name;
+        }
+    }
+    EXPECT_GT(cutOff, 2000) << "the scenes should cut something off now and then";
+}
+
+TEST(CutOutline, KeepsThePartOnTheNearSideOfTheCutWithCornersOnTheEdgesItCrosses) {
+    core::matrix4 projection;
+    projection.buildProjectionMatrixPerspectiveFovLH(core::PI / 2.0f, 2.0f, 1.0f, 101.0f);
+    core::matrix4 view;
+    view.buildCameraLookAtMatrixLH({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+    const core::matrix4 viewProjection = projection * view;
+    // A square tilted away from the eye, so that the screen's line does not cross its edges halfway in space.
+    const std::vector<core::vector3df> square = {
+        {-5.0f, -5.0f, 10.0f}, {5.0f, -5.0f, 20.0f}, {5.0f, 5.0f, 20.0f}, {-5.0f, 5.0f, 10.0f}};
+    std::vector<ScreenCorner> whole;
+    ASSERT_TRUE(ProjectOutline(viewProjection, 200.0f, 100.0f, square, whole));
+    const float middle = (whole[0].x + whole[1].x) / 2.0f;
+    const ScreenCut cut{1.0f, 0.0f, middle};
+
+    std::vector<core::vector3df> corners = square;
+    std::vector<ScreenCorner> onScreen;
+    CutOutline(viewProjection, 200.0f, 100.0f, cut, corners, onScreen);
+    ASSERT_EQ(corners.size(), 4u);
+    ASSERT_EQ(onScreen.size(), 4u);
+    int onTheCut = 0;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        EXPECT_LE(onScreen[i].x, middle + 1e-3f) << i;
+        if (std::fabs(onScreen[i].x - middle) < 1e-3f) {
+            ++onTheCut;
+            // On the bottom or top edge of the square, in space.
+            EXPECT_NEAR(std::fabs(corners[i].Y), 5.0f, 1e-4f) << i;
+            EXPECT_NEAR(corners[i].Z, 10.0f + (corners[i].X + 5.0f), 1e-3f) << i;
+        }
+    }
+    EXPECT_EQ(onTheCut, 2);
+    EXPECT_NE(corners[1].X, 0.0f) << "the cut lies nearer the eye's side than halfway in space";
+
+    corners = square;
+    CutOutline(viewProjection, 200.0f, 100.0f, {1.0f, 0.0f, 1000.0f}, corners, onScreen);
+    EXPECT_EQ(corners, square) << "a cut beyond the square keeps it all";
+    CutOutline(viewProjection, 200.0f, 100.0f, {1.0f, 0.0f, -1000.0f}, corners, onScreen);
+    EXPECT_LT(corners.size(), 3u) << "a cut before the square takes it all";
+    EXPECT_TRUE(onScreen.empty());
 }
 
 TEST(ProjectOutline, MapsOntoWindowPixelsAndTheDepthBufferAndRefusesWhatLiesOutsideTheDepthRange) {
