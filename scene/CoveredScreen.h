@@ -33,9 +33,10 @@ class CoveredScreen {
     // Depths closer than this are taken as equal: a few steps of a 16-bit depth buffer, and more than a
     // plane's depth strays between the corners it is worked out from and the triangles drawn from them.
     static constexpr float DEPTH_MARGIN = 4.0f / 65535.0f;
-    // How far inside a covering polygon, in pixels, the part a cut takes off must lie: past the fixed grid
-    // the renderer moves corners to, and past where the samples of its edge pixels fall.
-    static constexpr float CUT_MARGIN = 1.0f;
+    // How far inside a covering polygon, in pixels, the part a cut takes off must lie: past the fixed grid of
+    // a fraction of a pixel that the renderer moves corners to, so that the covering polygon is drawn at
+    // every sample of that part.
+    static constexpr float CUT_MARGIN = 0.25f;
     // A cut that takes off less than this depth of a polygon, in pixels, saves fewer samples than the
     // corners it adds cost.
     static constexpr float LEAST_CUT = 2.0f;
