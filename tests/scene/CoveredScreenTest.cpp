@@ -129,6 +129,36 @@ TEST(CoveredScreen, CornersThatAreNotNumbersNeitherCoverNorHideAndCornersFarOffT
     EXPECT_TRUE(screen.hides(behind.data(), behind.size()));
 }
 
+// Depth of the plane of a polygon's corners at (x, y), from three of them well apart.
+float planeDepthAt(const std::vector<ScreenCorner>& outline, float x, float y) {
+    const ScreenCorner& o = outline[0];
+    const ScreenCorner& p = outline[outline.size() / 3];
+    const ScreenCorner& q = outline[2 * outline.size() / 3];
+    const float determinant = (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
+    const float perX = ((p.depth - o.depth) * (q.y - o.y) - (q.depth - o.depth) * (p.y - o.y)) / determinant;
+    const float perY = ((p.x - o.x) * (q.depth - o.depth) - (q.x - o.x) * (p.depth - o.depth)) / determinant;
+    return o.depth + perX * (x - o.x) + perY * (y - o.y);
+}
+
+// How far (x, y) lies inside the convex polygon, in pixels; below 0 outside.
+float distanceInside(const std::vector<ScreenCorner>& outline, float x, float y) {
+    float twiceArea = 0.0f;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const ScreenCorner& a = outline[i];
+        const ScreenCorner& b = outline[(i + 1) % outline.size()];
+        twiceArea += a.x * b.y - b.x * a.y;
+    }
+    float least = std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const ScreenCorner& a = outline[i];
+        const ScreenCorner& b = outline[(i + 1) % outline.size()];
+        const float side =
+            ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x)) / std::hypot(b.x - a.x, b.y - a.y);
+        least = std::min(least, twiceArea > 0.0f ? side : -side);
+    }
+    return least;
+}
+
 // Whatever the screen says is hidden is hidden at every sample a renderer could draw of it: a point of the
 // weighed polygon, a pixel around, lies inside some cover whose plane is nearer there.
 TEST(CoveredScreen, WhatItHidesLiesBehindACoverAtEverySampleOfRandomScenes) {
@@ -138,29 +168,6 @@ TEST(CoveredScreen, WhatItHidesLiesBehindACoverAtEverySampleOfRandomScenes) {
     std::uniform_real_distribution<float> depth(0.55f, 0.95f);
     std::uniform_real_distribution<float> tilt(-0.0005f, 0.0005f);
     std::uniform_int_distribution<int> corners(3, 24);
-    const auto inside = [](const std::vector<ScreenCorner>& outline, float x, float y) {
-        bool left = false;
-        bool right = false;
-        for (size_t i = 0; i < outline.size(); ++i) {
-            const ScreenCorner& a = outline[i];
-            const ScreenCorner& b = outline[(i + 1) % outline.size()];
-            const float side = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
-            left = left || side < 0.0f;
-            right = right || side > 0.0f;
-        }
-        return !(left && right);
-    };
-    const auto depthAt = [](const std::vector<ScreenCorner>& outline, float x, float y) {
-        const ScreenCorner& o = outline[0];
-        const ScreenCorner& p = outline[outline.size() / 3];
-        const ScreenCorner& q = outline[2 * outline.size() / 3];
-        const float determinant = (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
-        const float perX =
-            ((p.depth - o.depth) * (q.y - o.y) - (q.depth - o.depth) * (p.y - o.y)) / determinant;
-        const float perY =
-            ((p.x - o.x) * (q.depth - o.depth) - (q.x - o.x) * (p.depth - o.depth)) / determinant;
-        return o.depth + perX * (x - o.x) + perY * (y - o.y);
-    };
     int hiddenSeen = 0;
     for (int scene = 0; scene < 300; ++scene) {
         CoveredScreen screen;
@@ -201,7 +208,7 @@ TEST(CoveredScreen, WhatItHidesLiesBehindACoverAtEverySampleOfRandomScenes) {
                     bool near = false;
                     for (float dy : {-1.0f, 0.0f, 1.0f}) {
                         for (float dx : {-1.0f, 0.0f, 1.0f}) {
-                            near = near || inside(weighed, x + dx, y + dy);
+                            near = near || distanceInside(weighed, x + dx, y + dy) >= 0.0f;
                         }
                     }
                     if (!near) {
@@ -209,8 +216,8 @@ TEST(CoveredScreen, WhatItHidesLiesBehindACoverAtEverySampleOfRandomScenes) {
                     }
                     std::optional<float> covered;
                     for (const std::vector<ScreenCorner>& cover : covers) {
-                        if (inside(cover, x, y)) {
-                            const float at = depthAt(cover, x, y);
+                        if (distanceInside(cover, x, y) >= 0.0f) {
+                            const float at = planeDepthAt(cover, x, y);
                             covered = covered ? std::min(*covered, at) : at;
                         }
                     }
@@ -221,36 +228,6 @@ TEST(CoveredScreen, WhatItHidesLiesBehindACoverAtEverySampleOfRandomScenes) {
         }
     }
     EXPECT_GT(hiddenSeen, 20) << "the scenes should hide something now and then";
-}
-
-// Depth of the plane of a polygon's corners at (x, y), from three of them well apart.
-float planeDepthAt(const std::vector<ScreenCorner>& outline, float x, float y) {
-    const ScreenCorner& o = outline[0];
-    const ScreenCorner& p = outline[outline.size() / 3];
-    const ScreenCorner& q = outline[2 * outline.size() / 3];
-    const float determinant = (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
-    const float perX = ((p.depth - o.depth) * (q.y - o.y) - (q.depth - o.depth) * (p.y - o.y)) / determinant;
-    const float perY = ((p.x - o.x) * (q.depth - o.depth) - (q.x - o.x) * (p.depth - o.depth)) / determinant;
-    return o.depth + perX * (x - o.x) + perY * (y - o.y);
-}
-
-// How far (x, y) lies inside the convex polygon, in pixels; below 0 outside.
-float distanceInside(const std::vector<ScreenCorner>& outline, float x, float y) {
-    float twiceArea = 0.0f;
-    for (size_t i = 0; i < outline.size(); ++i) {
-        const ScreenCorner& a = outline[i];
-        const ScreenCorner& b = outline[(i + 1) % outline.size()];
-        twiceArea += a.x * b.y - b.x * a.y;
-    }
-    float least = std::numeric_limits<float>::infinity();
-    for (size_t i = 0; i < outline.size(); ++i) {
-        const ScreenCorner& a = outline[i];
-        const ScreenCorner& b = outline[(i + 1) % outline.size()];
-        const float side =
-            ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x)) / std::hypot(b.x - a.x, b.y - a.y);
-        least = std::min(least, twiceArea > 0.0f ? side : -side);
-    }
-    return least;
 }
 
 // The points of `weighed`, every `step` pixels, that one of `cuts` takes off; each must lie inside one of
