@@ -1033,9 +1033,12 @@ void CUnitSphereBatch::addFlat(SGroup& group, const SMember& member, bool hideCo
     if (weighed && Covered.hides(OnScreen.data(), OnScreen.size())) {
         return;
     }
-    // What the sphere covers is its whole outline, the parts the cuts take off being covered nearer.
+    // What the sphere covers is its whole outline, the parts the cuts take off being covered nearer. Only
+    // large spheres cut and are cut: on small ones a cut saves little, and a crowd of them far off, as in
+    // a hundred thousand units, would each be weighed against hundreds of others.
     const bool covers = weighed && group.Material.ZWriteEnable;
-    if (weighed) {
+    const bool large = segments >= WEIGHED_TRIANGLE_SEGMENTS;
+    if (weighed && large) {
         Covered.cutsBehind(OnScreen.data(), OnScreen.size(), Cuts);
         if (!Cuts.empty() && covers) {
             WholeOnScreen = OnScreen;
@@ -1069,7 +1072,7 @@ void CUnitSphereBatch::addFlat(SGroup& group, const SMember& member, bool hideCo
     }
     if (covers) {
         const std::vector<ScreenCorner>& whole = Cuts.empty() ? OnScreen : WholeOnScreen;
-        Covered.cover(whole.data(), whole.size());
+        Covered.cover(whole.data(), whole.size(), large);
     }
 }
 

@@ -86,7 +86,7 @@ bool CoveredScreen::planeOf(const ScreenCorner* corners, size_t count, Plane& pl
     return std::isfinite(plane.atZero) && std::isfinite(plane.perX) && std::isfinite(plane.perY);
 }
 
-void CoveredScreen::cover(const ScreenCorner* corners, size_t count) {
+void CoveredScreen::cover(const ScreenCorner* corners, size_t count, bool forCuts) {
     if (count < 3) {
         return;
     }
@@ -108,7 +108,9 @@ void CoveredScreen::cover(const ScreenCorner* corners, size_t count) {
     if (!finite) {
         return;
     }
-    keepOutline(corners, count, plane);
+    if (forCuts) {
+        keepOutline(corners, count, plane);
+    }
     const int firstRow = std::max(0, cellAfter(top + EDGE_MARGIN));
     const int lastRow = std::min(rows - 1, cellBefore(bottom - EDGE_MARGIN) - 1);
     for (int row = firstRow; row <= lastRow; ++row) {

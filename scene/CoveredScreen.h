@@ -47,8 +47,8 @@ class CoveredScreen {
     void reset(int width, int height);
     // Takes in a convex polygon, corners in order either way round, that lies in one plane and is drawn
     // with depth writing: each cell it covers whole, with every sample, is covered at least as near as the
-    // farthest depth it has over that cell.
-    void cover(const ScreenCorner* corners, size_t count);
+    // farthest depth it has over that cell. With `forCuts` the polygon is kept for cutsBehind as well.
+    void cover(const ScreenCorner* corners, size_t count, bool forCuts = true);
     // Whether whatever lies within the convex polygon, a pixel around, and no nearer than its nearest
     // corner's depth, would fail a depth test of less or equal against what is covered wherever it is on
     // screen.

@@ -334,6 +334,14 @@ TEST(CoveredScreen, CutsOffOnlyWhatLiesInsideANearerCoverAndBehindIt) {
         EXPECT_EQ(takesAll, c.takesAll) << c.name;
         EXPECT_GT(checkCutOff(c.covers, c.weighed, cuts, c.name), 0) << c.name;
     }
+    CoveredScreen screen;
+    screen.reset(200, 160);
+    const std::vector<ScreenCorner> cover = polygon(100, 80, 40, 32, near);
+    const std::vector<ScreenCorner> behind = polygon(150, 80, 30, 24, far);
+    screen.cover(cover.data(), cover.size(), false);
+    std::vector<ScreenCut> cuts;
+    screen.cutsBehind(behind.data(), behind.size(), cuts);
+    EXPECT_TRUE(cuts.empty()) << "a polygon covered but not kept for cuts cuts nothing";
 }
 
 TEST(CoveredScreen, WhatItCutsOffLiesInsideANearerCoverAtEverySampleOfRandomScenes) {
