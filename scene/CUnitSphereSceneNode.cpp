@@ -1033,11 +1033,11 @@ void CUnitSphereBatch::addFlat(SGroup& group, const SMember& member, bool hideCo
     if (weighed && Covered.hides(OnScreen.data(), OnScreen.size())) {
         return;
     }
-    // What the sphere covers is its whole outline, the parts the cuts take off being covered nearer. Only
-    // large spheres cut and are cut: on small ones a cut saves little, and a crowd of them far off, as in
-    // a hundred thousand units, would each be weighed against hundreds of others.
+    // What the sphere covers is its whole outline, the parts the cuts take off being covered nearer. The
+    // coarsest outlines neither cut nor are cut: a cut saves next to nothing on a sphere a few pixels
+    // across, and a hundred thousand units far off bring crowds of them.
     const bool covers = weighed && group.Material.ZWriteEnable;
-    const bool large = segments >= WEIGHED_TRIANGLE_SEGMENTS;
+    const bool large = segments > SPHERE_LEVELS[0].Segments;
     if (weighed && large) {
         Covered.cutsBehind(OnScreen.data(), OnScreen.size(), Cuts);
         if (!Cuts.empty() && covers) {

@@ -247,7 +247,10 @@ void CoveredScreen::keepOutline(const ScreenCorner* corners, size_t count, const
     }
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
-            buckets[static_cast<size_t>(row) * bucketColumns + column].push_back(outlines.size());
+            std::vector<size_t>& bucket = buckets[static_cast<size_t>(row) * bucketColumns + column];
+            if (bucket.size() < BUCKET_OUTLINES) {
+                bucket.push_back(outlines.size());
+            }
         }
     }
     outlines.push_back(outline);

@@ -40,8 +40,11 @@ class CoveredScreen {
     // A cut that takes off less than this depth of a polygon, in pixels, saves fewer samples than the
     // corners it adds cost.
     static constexpr float LEAST_CUT = 2.0f;
-    // Side of the squares the covering polygons are found by, in pixels.
+    // Side of the squares the covering polygons are found by, in pixels, and how many a square keeps: the
+    // first taken in, which are the nearest when polygons come nearest first. A crowd of small spheres far
+    // off would otherwise have each weighed against hundreds of others.
     static constexpr int BUCKET = 64;
+    static constexpr size_t BUCKET_OUTLINES = 32;
 
     // Nothing covered, on a screen of this many pixels.
     void reset(int width, int height);

@@ -342,6 +342,16 @@ TEST(CoveredScreen, CutsOffOnlyWhatLiesInsideANearerCoverAndBehindIt) {
     std::vector<ScreenCut> cuts;
     screen.cutsBehind(behind.data(), behind.size(), cuts);
     EXPECT_TRUE(cuts.empty()) << "a polygon covered but not kept for cuts cuts nothing";
+
+    // A square of the screen keeps the first polygons taken in, which come nearest first.
+    screen.reset(200, 160);
+    screen.cover(cover.data(), cover.size());
+    for (size_t i = 0; i < 3 * CoveredScreen::BUCKET_OUTLINES; ++i) {
+        const std::vector<ScreenCorner> crowd = polygon(150 + static_cast<float>(i % 5), 80, 6, 8, 0.9f);
+        screen.cover(crowd.data(), crowd.size());
+    }
+    screen.cutsBehind(behind.data(), behind.size(), cuts);
+    EXPECT_EQ(cuts.size(), 1u) << "the nearest polygon is still found in a crowded square";
 }
 
 TEST(CoveredScreen, WhatItCutsOffLiesInsideANearerCoverAtEverySampleOfRandomScenes) {
