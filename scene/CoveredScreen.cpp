@@ -46,6 +46,40 @@ Span spanAt(const ScreenCorner* corners, size_t count, float y) {
     return span;
 }
 
+// Where a polygon lies on screen, and whether its corners are numbers: across the screen, and in depth too.
+struct Extent {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+    float middleX = 0.0f;
+    float middleY = 0.0f;
+    float nearest = 0.0f;
+    bool placed = true;
+    bool finite = true;
+};
+
+Extent extentOf(const ScreenCorner* corners, size_t count) {
+    Extent extent;
+    extent.left = extent.right = corners[0].x;
+    extent.top = extent.bottom = corners[0].y;
+    extent.nearest = corners[0].depth;
+    for (size_t i = 0; i < count; ++i) {
+        const ScreenCorner& corner = corners[i];
+        extent.placed = extent.placed && std::isfinite(corner.x) && std::isfinite(corner.y);
+        extent.finite = extent.finite && std::isfinite(corner.depth);
+        extent.left = std::min(extent.left, corner.x);
+        extent.right = std::max(extent.right, corner.x);
+        extent.top = std::min(extent.top, corner.y);
+        extent.bottom = std::max(extent.bottom, corner.y);
+        extent.middleX += corner.x / static_cast<float>(count);
+        extent.middleY += corner.y / static_cast<float>(count);
+        extent.nearest = std::min(extent.nearest, corner.depth);
+    }
+    extent.finite = extent.finite && extent.placed;
+    return extent;
+}
+
 } // namespace
 
 void CoveredScreen::reset(int width, int height) {
@@ -97,22 +131,17 @@ void CoveredScreen::cover(const ScreenCorner* corners, size_t count, bool forCut
     const float atZero = plane.atZero;
     const float perX = plane.perX;
     const float perY = plane.perY;
-    float top = std::numeric_limits<float>::infinity();
-    float bottom = -std::numeric_limits<float>::infinity();
-    bool finite = true;
-    for (size_t i = 0; i < count; ++i) {
-        finite = finite && std::isfinite(corners[i].x) && std::isfinite(corners[i].y);
-        top = std::min(top, corners[i].y);
-        bottom = std::max(bottom, corners[i].y);
-    }
-    if (!finite) {
+    const Extent extent = extentOf(corners, count);
+    if (!extent.placed) {
         return;
     }
     if (forCuts) {
-        keepOutline(corners, count, plane);
+        keepOutline(
+            corners, count,
+            {extent.left, extent.top, extent.right, extent.bottom, extent.middleX, extent.middleY, plane});
     }
-    const int firstRow = std::max(0, cellAfter(top + EDGE_MARGIN));
-    const int lastRow = std::min(rows - 1, cellBefore(bottom - EDGE_MARGIN) - 1);
+    const int firstRow = std::max(0, cellAfter(extent.top + EDGE_MARGIN));
+    const int lastRow = std::min(rows - 1, cellBefore(extent.bottom - EDGE_MARGIN) - 1);
     for (int row = firstRow; row <= lastRow; ++row) {
         const auto cellTop = static_cast<float>(row * CELL);
         const auto cellBottom = static_cast<float>((row + 1) * CELL);
@@ -137,20 +166,13 @@ bool CoveredScreen::hides(const ScreenCorner* corners, size_t count) const {
     if (count == 0) {
         return false;
     }
-    float top = corners[0].y;
-    float bottom = corners[0].y;
-    float nearest = corners[0].depth;
-    bool finite = true;
-    for (size_t i = 0; i < count; ++i) {
-        finite = finite && std::isfinite(corners[i].x) && std::isfinite(corners[i].y) &&
-                 std::isfinite(corners[i].depth);
-        top = std::min(top, corners[i].y);
-        bottom = std::max(bottom, corners[i].y);
-        nearest = std::min(nearest, corners[i].depth);
-    }
-    if (!finite) {
+    const Extent extent = extentOf(corners, count);
+    if (!extent.finite) {
         return false;
     }
+    const float top = extent.top;
+    const float bottom = extent.bottom;
+    const float nearest = extent.nearest;
     // Most of what shows is found at a corner, before the polygon is walked.
     for (size_t i = 0; i < count; ++i) {
         const int column = cellBefore(corners[i].x);
@@ -201,23 +223,22 @@ bool CoveredScreen::hides(const ScreenCorner* corners, size_t count) const {
     return true;
 }
 
-void CoveredScreen::keepOutline(const ScreenCorner* corners, size_t count, const Plane& depth) {
-    Outline outline;
-    outline.depth = depth;
+CoveredScreen::BucketRange CoveredScreen::bucketsOver(float left, float top, float right,
+                                                      float bottom) const {
+    // Far beyond the screen, as for a corner near the camera plane, the count stops short of overflowing.
+    return {std::max(0, static_cast<int>(std::floor(std::max(left, -1.0f) / BUCKET))),
+            std::max(0, static_cast<int>(std::floor(std::max(top, -1.0f) / BUCKET))),
+            std::min(bucketColumns - 1, static_cast<int>(std::floor(std::min(right, 1.0e6f) / BUCKET))),
+            std::min(bucketRows - 1, static_cast<int>(std::floor(std::min(bottom, 1.0e6f) / BUCKET)))};
+}
+
+void CoveredScreen::keepOutline(const ScreenCorner* corners, size_t count, Outline outline) {
     outline.firstEdge = edges.size();
-    outline.left = outline.right = corners[0].x;
-    outline.top = outline.bottom = corners[0].y;
     float twiceArea = 0.0f;
     for (size_t i = 0; i < count; ++i) {
         const ScreenCorner& from = corners[i];
         const ScreenCorner& to = corners[(i + 1) % count];
         twiceArea += from.x * to.y - to.x * from.y;
-        outline.left = std::min(outline.left, from.x);
-        outline.right = std::max(outline.right, from.x);
-        outline.top = std::min(outline.top, from.y);
-        outline.bottom = std::max(outline.bottom, from.y);
-        outline.middleX += from.x / static_cast<float>(count);
-        outline.middleY += from.y / static_cast<float>(count);
     }
     // The inside lies left of each edge of a polygon of positive area, right of each of one of negative.
     const float inward = twiceArea > 0.0f ? 1.0f : -1.0f;
@@ -235,18 +256,13 @@ void CoveredScreen::keepOutline(const ScreenCorner* corners, size_t count, const
         edges.push_back(edge);
     }
     outline.edgeCount = edges.size() - outline.firstEdge;
-    const int firstColumn = std::max(0, static_cast<int>(std::floor(std::max(outline.left, -1.0f) / BUCKET)));
-    const int lastColumn =
-        std::min(bucketColumns - 1, static_cast<int>(std::floor(std::min(outline.right, 1.0e6f) / BUCKET)));
-    const int firstRow = std::max(0, static_cast<int>(std::floor(std::max(outline.top, -1.0f) / BUCKET)));
-    const int lastRow =
-        std::min(bucketRows - 1, static_cast<int>(std::floor(std::min(outline.bottom, 1.0e6f) / BUCKET)));
-    if (outline.edgeCount < 3 || firstColumn > lastColumn || firstRow > lastRow) {
+    const BucketRange range = bucketsOver(outline.left, outline.top, outline.right, outline.bottom);
+    if (outline.edgeCount < 3 || range.firstColumn > range.lastColumn || range.firstRow > range.lastRow) {
         edges.resize(outline.firstEdge);
         return;
     }
-    for (int row = firstRow; row <= lastRow; ++row) {
-        for (int column = firstColumn; column <= lastColumn; ++column) {
+    for (int row = range.firstRow; row <= range.lastRow; ++row) {
+        for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
             std::vector<size_t>& bucket = buckets[static_cast<size_t>(row) * bucketColumns + column];
             if (bucket.size() < BUCKET_OUTLINES) {
                 bucket.push_back(outlines.size());
@@ -263,50 +279,29 @@ void CoveredScreen::cutsBehind(const ScreenCorner* corners, size_t count,
     if (count < 3 || outlines.empty()) {
         return;
     }
-    float left = corners[0].x;
-    float right = corners[0].x;
-    float top = corners[0].y;
-    float bottom = corners[0].y;
-    float middleX = 0.0f;
-    float middleY = 0.0f;
-    bool finite = true;
-    for (size_t i = 0; i < count; ++i) {
-        finite = finite && std::isfinite(corners[i].x) && std::isfinite(corners[i].y) &&
-                 std::isfinite(corners[i].depth);
-        left = std::min(left, corners[i].x);
-        right = std::max(right, corners[i].x);
-        top = std::min(top, corners[i].y);
-        bottom = std::max(bottom, corners[i].y);
-        middleX += corners[i].x / static_cast<float>(count);
-        middleY += corners[i].y / static_cast<float>(count);
-    }
-    if (!finite) {
+    const Extent extent = extentOf(corners, count);
+    if (!extent.finite) {
         return;
     }
     if (++searches == 0) {
         std::fill(searched.begin(), searched.end(), 0);
         searches = 1;
     }
-    const int firstColumn = std::max(0, static_cast<int>(std::floor(std::max(left, -1.0f) / BUCKET)));
-    const int lastColumn =
-        std::min(bucketColumns - 1, static_cast<int>(std::floor(std::min(right, 1.0e6f) / BUCKET)));
-    const int firstRow = std::max(0, static_cast<int>(std::floor(std::max(top, -1.0f) / BUCKET)));
-    const int lastRow =
-        std::min(bucketRows - 1, static_cast<int>(std::floor(std::min(bottom, 1.0e6f) / BUCKET)));
-    for (int row = firstRow; row <= lastRow; ++row) {
-        for (int column = firstColumn; column <= lastColumn; ++column) {
+    const BucketRange range = bucketsOver(extent.left, extent.top, extent.right, extent.bottom);
+    for (int row = range.firstRow; row <= range.lastRow; ++row) {
+        for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
             for (const size_t index : buckets[static_cast<size_t>(row) * bucketColumns + column]) {
                 if (searched[index] == searches) {
                     continue;
                 }
                 searched[index] = searches;
                 const Outline& outline = outlines[index];
-                if (outline.right < left || outline.left > right || outline.bottom < top ||
-                    outline.top > bottom) {
+                if (outline.right < extent.left || outline.left > extent.right ||
+                    outline.bottom < extent.top || outline.top > extent.bottom) {
                     continue;
                 }
                 ScreenCut cut;
-                if (cutBehind(corners, count, middleX, middleY, outline, cut)) {
+                if (cutBehind(corners, count, extent.middleX, extent.middleY, outline, cut)) {
                     cuts.push_back(cut);
                 }
             }

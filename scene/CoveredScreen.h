@@ -90,7 +90,16 @@ class CoveredScreen {
         size_t firstEdge = 0;
         size_t edgeCount = 0;
     };
-    void keepOutline(const ScreenCorner* corners, size_t count, const Plane& depth);
+    // Keeps the polygon for cuts, with `outline`'s bounds, middle and depth filled in.
+    void keepOutline(const ScreenCorner* corners, size_t count, Outline outline);
+    // The buckets a box on screen reaches into.
+    struct BucketRange {
+        int firstColumn = 0;
+        int firstRow = 0;
+        int lastColumn = -1;
+        int lastRow = -1;
+    };
+    BucketRange bucketsOver(float left, float top, float right, float bottom) const;
     bool cutBehind(const ScreenCorner* corners, size_t count, float middleX, float middleY,
                    const Outline& outline, ScreenCut& cut) const;
 
