@@ -129,6 +129,55 @@ TEST(CoveredScreen, CornersThatAreNotNumbersNeitherCoverNorHideAndCornersFarOffT
     EXPECT_TRUE(screen.hides(behind.data(), behind.size()));
 }
 
+// Where a polygon's corners lie on screen.
+struct Box {
+    float left;
+    float top;
+    float right;
+    float bottom;
+};
+
+Box boxOf(const std::vector<ScreenCorner>& outline) {
+    Box box{outline[0].x, outline[0].y, outline[0].x, outline[0].y};
+    for (const ScreenCorner& corner : outline) {
+        box.left = std::min(box.left, corner.x);
+        box.right = std::max(box.right, corner.x);
+        box.top = std::min(box.top, corner.y);
+        box.bottom = std::max(box.bottom, corner.y);
+    }
+    return box;
+}
+
+// Random regular polygons on and around a screen of 120 by 90, their depth tilting by up to `tilt` a pixel.
+class RandomPolygons {
+  public:
+    RandomPolygons(unsigned seed, float tilt) : random(seed), tilt(-tilt, tilt) {}
+
+    std::vector<ScreenCorner> next(float scale) {
+        return polygon(across(random), across(random), size(random) * scale, corners(random), depth(random),
+                       tilt(random), tilt(random), across(random));
+    }
+
+    // A fresh screen with `count` polygons covered, which are returned.
+    std::vector<std::vector<ScreenCorner>> cover(CoveredScreen& screen, int count, float scale) {
+        screen.reset(120, 90);
+        std::vector<std::vector<ScreenCorner>> covers;
+        for (int i = 0; i < count; ++i) {
+            covers.push_back(next(scale));
+            screen.cover(covers.back().data(), covers.back().size());
+        }
+        return covers;
+    }
+
+  private:
+    std::mt19937 random;
+    std::uniform_real_distribution<float> across{-20.0f, 140.0f};
+    std::uniform_real_distribution<float> size{4.0f, 50.0f};
+    std::uniform_real_distribution<float> depth{0.55f, 0.95f};
+    std::uniform_real_distribution<float> tilt;
+    std::uniform_int_distribution<int> corners{3, 24};
+};
+
 // Depth of the plane of a polygon's corners at (x, y), from three of them well apart.
 float planeDepthAt(const std::vector<ScreenCorner>& outline, float x, float y) {
     const ScreenCorner& o = outline[0];
@@ -162,26 +211,13 @@ float distanceInside(const std::vector<ScreenCorner>& outline, float x, float y)
 // Whatever the screen says is hidden is hidden at every sample a renderer could draw of it: a point of the
 // weighed polygon, a pixel around, lies inside some cover whose plane is nearer there.
 TEST(CoveredScreen, WhatItHidesLiesBehindACoverAtEverySampleOfRandomScenes) {
-    std::mt19937 random(20270103);
-    std::uniform_real_distribution<float> across(-20.0f, 140.0f);
-    std::uniform_real_distribution<float> size(4.0f, 50.0f);
-    std::uniform_real_distribution<float> depth(0.55f, 0.95f);
-    std::uniform_real_distribution<float> tilt(-0.0005f, 0.0005f);
-    std::uniform_int_distribution<int> corners(3, 24);
+    RandomPolygons polygons(20270103, 0.0005f);
     int hiddenSeen = 0;
     for (int scene = 0; scene < 300; ++scene) {
         CoveredScreen screen;
-        screen.reset(120, 90);
-        std::vector<std::vector<ScreenCorner>> covers;
-        for (int i = 0; i < 6; ++i) {
-            covers.push_back(polygon(across(random), across(random), size(random) * 1.5f, corners(random),
-                                     depth(random), tilt(random), tilt(random), across(random)));
-            screen.cover(covers.back().data(), covers.back().size());
-        }
+        const std::vector<std::vector<ScreenCorner>> covers = polygons.cover(screen, 6, 1.5f);
         for (int i = 0; i < 20; ++i) {
-            const std::vector<ScreenCorner> weighed =
-                polygon(across(random), across(random), size(random) / 3.0f, corners(random), depth(random),
-                        tilt(random), tilt(random), across(random));
+            const std::vector<ScreenCorner> weighed = polygons.next(1.0f / 3.0f);
             if (!screen.hides(weighed.data(), weighed.size())) {
                 continue;
             }
@@ -190,16 +226,7 @@ TEST(CoveredScreen, WhatItHidesLiesBehindACoverAtEverySampleOfRandomScenes) {
             for (const ScreenCorner& corner : weighed) {
                 nearest = std::min(nearest, corner.depth);
             }
-            float left = weighed[0].x;
-            float right = weighed[0].x;
-            float top = weighed[0].y;
-            float bottom = weighed[0].y;
-            for (const ScreenCorner& corner : weighed) {
-                left = std::min(left, corner.x);
-                right = std::max(right, corner.x);
-                top = std::min(top, corner.y);
-                bottom = std::max(bottom, corner.y);
-            }
+            const auto [left, top, right, bottom] = boxOf(weighed);
             // Samples every half pixel on the screen within a pixel of the polygon.
             for (float y = std::max(0.25f, std::floor(top) - 1.75f); y < std::min(90.0f, bottom + 1.0f);
                  y += 0.5f) {
@@ -235,16 +262,7 @@ TEST(CoveredScreen, WhatItHidesLiesBehindACoverAtEverySampleOfRandomScenes) {
 int checkCutOff(const std::vector<std::vector<ScreenCorner>>& covers,
                 const std::vector<ScreenCorner>& weighed, const std::vector<ScreenCut>& cuts,
                 const std::string& name, float step = 0.25f) {
-    float left = weighed[0].x;
-    float right = weighed[0].x;
-    float top = weighed[0].y;
-    float bottom = weighed[0].y;
-    for (const ScreenCorner& corner : weighed) {
-        left = std::min(left, corner.x);
-        right = std::max(right, corner.x);
-        top = std::min(top, corner.y);
-        bottom = std::max(bottom, corner.y);
-    }
+    const auto [left, top, right, bottom] = boxOf(weighed);
     int cutOff = 0;
     for (float y = top; y <= bottom; y += step) {
         for (float x = left; x <= right; x += step) {
@@ -355,26 +373,13 @@ TEST(CoveredScreen, CutsOffOnlyWhatLiesInsideANearerCoverAndBehindIt) {
 }
 
 TEST(CoveredScreen, WhatItCutsOffLiesInsideANearerCoverAtEverySampleOfRandomScenes) {
-    std::mt19937 random(20270104);
-    std::uniform_real_distribution<float> across(-20.0f, 140.0f);
-    std::uniform_real_distribution<float> size(4.0f, 50.0f);
-    std::uniform_real_distribution<float> depth(0.55f, 0.95f);
-    std::uniform_real_distribution<float> tilt(-0.002f, 0.002f);
-    std::uniform_int_distribution<int> corners(3, 24);
+    RandomPolygons polygons(20270104, 0.002f);
     int cutOff = 0;
     for (int scene = 0; scene < 200; ++scene) {
         CoveredScreen screen;
-        screen.reset(120, 90);
-        std::vector<std::vector<ScreenCorner>> covers;
-        for (int i = 0; i < 6; ++i) {
-            covers.push_back(polygon(across(random), across(random), size(random), corners(random),
-                                     depth(random), tilt(random), tilt(random), across(random)));
-            screen.cover(covers.back().data(), covers.back().size());
-        }
+        const std::vector<std::vector<ScreenCorner>> covers = polygons.cover(screen, 6, 1.0f);
         for (int i = 0; i < 10; ++i) {
-            const std::vector<ScreenCorner> weighed =
-                polygon(across(random), across(random), size(random), corners(random), depth(random),
-                        tilt(random), tilt(random), across(random));
+            const std::vector<ScreenCorner> weighed = polygons.next(1.0f);
             std::vector<ScreenCut> cuts;
             screen.cutsBehind(weighed.data(), weighed.size(), cuts);
             const std::string name = "scene " + std::to_string(scene) + ", polygon " + std::to_string(i);
