@@ -3,12 +3,13 @@
 
 The viewer flushes one camera line per frame to standard output; the gaps between the moments those lines
 arrive through the pipe are the frame times. Each organisation folder is run several times in one session: a
-warm-up, a stretch at the start view with the pointer outside the window, a stretch of CTRL + right-drag
-orbiting driven by one xdotool process, then a close-up inside the organisation, 58 wheel notches in from the
-start view (about 260 from the root), which Home brings back after the orbit and between the close-ups: the
-close-up and the start view take three turns. The close-up is compared with the start view of the same run,
-the frames of their three stretches pooled, in frame time and in the processor time the viewer's threads
-spend a frame. Folders with more than 1000
+warm-up, a stretch of CTRL + right-drag orbiting driven by one xdotool process, then a close-up inside the
+organisation, 58 wheel notches in from the start view (about 260 from the root), which Home brings back after
+the orbit and after each close-up: the close-up and the start view, with the pointer on the summary window,
+take ten turns of half a second, each from a quarter of a second after the camera stops. The close-up is compared with the start view of the same run, the frames of their turns pooled, in
+frame time and in the processor time the viewer's threads spend a frame; and once more in a run of its own
+with the viewer on one processor and the renderer on one thread, which times the work of the frames without
+the second thread's timing. A frame rate is the frames of a stretch over its length. Folders with more than 1000
 units are opened with --max-units. The first organisation is also seen in a close-up looking down into the
 units from 200 away, where about a hundred unit names are drawn: once with the names and once after "L" has
 hidden them. The first frame is the first camera line, which the viewer writes once that frame's scene is
@@ -37,9 +38,10 @@ import time
 CAMERA_LINE = re.compile(r"^-?[0-9.e+-]+ -?[0-9.e+-]+ -?[0-9.e+-]+$")
 WARM_UP = 1.5
 STRETCH = 4.0
-# The start view and the close-up take turns, each measured this many times for this long, and their frames
-# pooled: the machine's speed wanders by a fifth within seconds, and alike for both.
-ROUNDS, ROUND_STRETCH = 3, 2.0
+# The start view and the close-up take turns, each measured this many times for this long once the camera
+# has stood still for STILL seconds, and their frames pooled: on two processors the renderer's speed changes
+# by up to a half every second or so, and short turns give both views the same share of each speed.
+ROUNDS, ROUND_STRETCH, STILL = 10, 0.5, 0.25
 # The sweep stays right of the Welcome window, which grows with the hint an empty organisation gets.
 ORBIT_LEFT, ORBIT_RIGHT, ORBIT_Y, ORBIT_STEP, ORBIT_PAUSE = 520, 840, 340, 4, 0.01
 # The close-up: Escape closes the Welcome window, which is the only window open, wherever its button stands;
@@ -64,7 +66,8 @@ MIN_TURNS = 20  # frames of the orbiting stretch, or half of them when there are
 class Viewer:
     """The viewer with a thread that stamps every camera line as it arrives."""
 
-    def __init__(self, binary, folder, draw_every_frame=True):
+    def __init__(self, binary, folder, draw_every_frame=True, processor=None):
+        """With `processor`, the viewer runs on that processor alone and the renderer with one thread."""
         self.stamps = []
         self.positions = []
         self.log = []
@@ -74,8 +77,13 @@ class Viewer:
         environment.pop("VARNOK_DRAW_EVERY_FRAME", None)
         if draw_every_frame:
             environment["VARNOK_DRAW_EVERY_FRAME"] = "1"
+        pin = None
+        if processor is not None:
+            environment["LP_NUM_THREADS"] = "1"
+            pin = lambda: os.sched_setaffinity(0, {processor})
         self.process = subprocess.Popen([binary, *capacity_arguments(folder)], cwd=folder, env=environment,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1,
+                                        preexec_fn=pin)
         threading.Thread(target=self._read, daemon=True).start()
         threading.Thread(target=self._read_log, daemon=True).start()
 
@@ -93,17 +101,42 @@ class Viewer:
 
     def settled_frames(self):
         """Frame times over STRETCH seconds, after WARM_UP seconds for the view to settle."""
-        return self.settled_frames_and_cpu()[0]
-
-    def settled_frames_and_cpu(self, seconds=STRETCH):
-        """The frame times over `seconds` after WARM_UP, and the processor time the viewer's threads spent
-        per frame meanwhile, in milliseconds: on a machine whose speed drifts, a steadier measure of the work
-        of a frame."""
         time.sleep(WARM_UP)
+        start = time.monotonic()
+        time.sleep(STRETCH)
+        return self.frames_between(start, time.monotonic())
+
+    def frames_and_cpu_after_move(self, move, seconds):
+        """After the camera's move, the frame times over `seconds` and the processor time the viewer's
+        threads spent per frame meanwhile, in milliseconds."""
+        self.move(move)
         start, cpu_start = time.monotonic(), self.cpu_seconds()
         time.sleep(seconds)
         frames = self.frames_between(start, time.monotonic())
         return frames, 1000.0 * (self.cpu_seconds() - cpu_start) / max(len(frames), 1)
+
+    def move(self, move):
+        """Runs the command `move`, which must move the camera, and waits until the camera has stood still
+        for STILL seconds."""
+        with self.lock:
+            before = self.positions[-1] if self.positions else None
+        subprocess.run(move, check=True)
+        self.wait_until_still(before)
+
+    def wait_until_still(self, left, limit=30.0):
+        """Until the camera has left the position `left` and stood still for STILL seconds."""
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            time.sleep(0.02)
+            with self.lock:
+                if not self.positions or self.positions[-1] == left:
+                    continue
+                first = len(self.positions) - 1
+                while first > 0 and self.positions[first - 1] == self.positions[-1]:
+                    first -= 1
+                if time.monotonic() - self.stamps[first] >= STILL:
+                    return
+        raise RuntimeError("the camera did not come to rest")
 
     def cpu_seconds(self):
         with open(f"/proc/{self.process.pid}/stat") as stat:
@@ -183,16 +216,18 @@ def orbit_script(window, seconds):
 
 
 def fps(frame_times):
+    """Frames a second. Not one over the median frame: the frame times of a view often fall into two groups
+    far apart, and the median then jumps between them with how many frames each gets."""
     if not frame_times:
         return 0.0
-    return 1.0 / statistics.median(frame_times)
+    return len(frame_times) / sum(frame_times)
 
 
 @contextlib.contextmanager
-def viewer_session(binary, close_window, folder, draw_every_frame=True):
+def viewer_session(binary, close_window, folder, draw_every_frame=True, processor=None):
     """The viewer from its first frame on, with its window; closed through the window at the end."""
     subprocess.run(["xdotool", "mousemove", "1270", "790"], check=True)
-    viewer = Viewer(binary, folder, draw_every_frame)
+    viewer = Viewer(binary, folder, draw_every_frame, processor)
     try:
         viewer.first_frame()
         window = find_window()
@@ -207,8 +242,7 @@ def viewer_session(binary, close_window, folder, draw_every_frame=True):
 
 def measure(binary, close_window, folder):
     with viewer_session(binary, close_window, folder) as (viewer, window):
-        still = [viewer.settled_frames_and_cpu(ROUND_STRETCH)]
-
+        time.sleep(WARM_UP)
         # The first half second of the sweep is left out: the drag is still being taken up.
         start = time.monotonic() + 0.5
         subprocess.run(orbit_script(window, STRETCH + 0.5), check=True)
@@ -217,21 +251,40 @@ def measure(binary, close_window, folder):
         if viewer.moves_between(start, end) < min(MIN_TURNS, len(orbiting) // 2):
             raise RuntimeError("the camera hardly turned while dragging")
 
-        # Home returns the camera to the start view, so every close-up is taken from the same place; the
-        # pointer rests on the summary window so that no unit's card is drawn.
-        inside = []
-        for round_ in range(ROUNDS):
-            subprocess.run(["xdotool", "key", "--window", window, "Home"], check=True)
-            if round_ > 0:
-                still.append(viewer.settled_frames_and_cpu(ROUND_STRETCH))
-            subprocess.run(["xdotool", "mousemove", "--window", window, *map(str, INSIDE_POINTER),
-                            "click", "--repeat", str(INSIDE_NOTCHES), "--delay", "10", "4",
-                            "mousemove", "--window", window, *map(str, RESTING_POINTER)], check=True)
-            inside.append(viewer.settled_frames_and_cpu(ROUND_STRETCH))
+        viewer.move(home_script(window))
+        still, inside = start_view_and_close_up(viewer, window)
         peak = viewer.peak_memory_kib()
     return {"still": fps(pooled_frames(still)), "orbit": fps(orbiting), "inside": fps(pooled_frames(inside)),
             "first": viewer.first_frame(), "peak": peak / 1024.0, "renderer": viewer.renderer(),
             "still cpu": pooled_cpu(still), "inside cpu": pooled_cpu(inside)}
+
+
+def home_script(window):
+    return ["xdotool", "key", "--window", window, "Home"]
+
+
+def start_view_and_close_up(viewer, window):
+    """The stretches of the start view and of the close-up, taken in turns from the start view. Home returns
+    the camera there, so every close-up is taken from the same place; the pointer rests on the summary window
+    so that no unit's card is drawn."""
+    still, inside = [], []
+    close_up = ["xdotool", "mousemove", "--window", window, *map(str, INSIDE_POINTER),
+                "click", "--repeat", str(INSIDE_NOTCHES), "--delay", "10", "4",
+                "mousemove", "--window", window, *map(str, RESTING_POINTER)]
+    for _ in range(ROUNDS):
+        inside.append(viewer.frames_and_cpu_after_move(close_up, ROUND_STRETCH))
+        still.append(viewer.frames_and_cpu_after_move(home_script(window), ROUND_STRETCH))
+    return still, inside
+
+
+def measure_one_processor(binary, close_window, folder):
+    """The close-up's frame time over the start view's with the viewer on one processor and the renderer on
+    one thread: the work of a frame, without the second thread's timing."""
+    processor = min(os.sched_getaffinity(0))
+    with viewer_session(binary, close_window, folder, processor=processor) as (viewer, window):
+        time.sleep(WARM_UP)
+        still, inside = start_view_and_close_up(viewer, window)
+    return {"one processor": fps(pooled_frames(still)) / max(fps(pooled_frames(inside)), 1e-9)}
 
 
 def pooled_frames(stretches):
@@ -321,10 +374,12 @@ def main():
         for folder, label in zip(folders, labels):
             result = measure(args.varnok, args.close_window, folder)
             result.update(measure_at_rest(args.varnok, args.close_window, folder))
+            result.update(measure_one_processor(args.varnok, args.close_window, folder))
             results[folder].append(result)
             print(f"run {run + 1} {label}: start view {result['still']:6.1f} fps "
                   f"({result['still cpu']:.1f} ms of processor a frame), orbiting {result['orbit']:6.1f} fps, "
-                  f"close-up {result['inside']:6.1f} fps ({result['inside cpu']:.1f} ms), at rest "
+                  f"close-up {result['inside']:6.1f} fps ({result['inside cpu']:.1f} ms), "
+                  f"close/start on one processor {result['one processor']:.2f} x, at rest "
                   f"{result['rest']:6.1f} fps, first frame "
                   f"{result['first']:5.2f} s, peak {result['peak']:6.1f} MiB, hover {result['hover']:4.0f} ms, "
                   f"coming to rest {result['coming to rest']:4.0f} ms, rectangle {result['rectangle']:4.0f} ms",
@@ -344,7 +399,7 @@ def main():
     print(f"Varnok at 1080 x 603, {results[folders[1]][0]['renderer']}, "
           f"{len(os.sched_getaffinity(0))} processors; medians of {args.runs} runs")
     print(f"{'':22}{'start view':>12}{'orbiting':>12}{'close-up':>12}{'close/start':>13}{'processor':>11}"
-          f"{'at rest':>12}{'first frame':>13}{'peak memory':>14}{'hover':>9}{'coming to rest':>16}"
+          f"{'one processor':>15}{'at rest':>12}{'first frame':>13}{'peak memory':>14}{'hover':>9}{'coming to rest':>16}"
           f"{'rectangle':>11}")
     for folder, label in zip(folders, labels):
         still, inside = median(folder, "still"), median(folder, "inside")
@@ -353,7 +408,7 @@ def main():
         ratio = statistics.median(r["still"] / max(r["inside"], 1e-9) for r in results[folder])
         cpu_ratio = statistics.median(r["inside cpu"] / max(r["still cpu"], 1e-9) for r in results[folder])
         print(f"{label:22}{still:8.1f} fps{median(folder, 'orbit'):8.1f} fps{inside:8.1f} fps{ratio:11.2f} x"
-              f"{cpu_ratio:9.2f} x"
+              f"{cpu_ratio:9.2f} x{median(folder, 'one processor'):13.2f} x"
               f"{median(folder, 'rest'):8.1f} fps{median(folder, 'first'):11.2f} s{median(folder, 'peak'):10.1f} MiB"
               f"{median(folder, 'hover'):6.0f} ms{median(folder, 'coming to rest'):13.0f} ms"
               f"{median(folder, 'rectangle'):8.0f} ms")
