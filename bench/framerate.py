@@ -6,14 +6,15 @@ arrive through the pipe are the frame times. Each organisation folder is run sev
 warm-up, a stretch of CTRL + right-drag orbiting driven by one xdotool process, then a close-up inside the
 organisation, 58 wheel notches in from the start view (about 260 from the root), which Home brings back after
 the orbit and after each close-up: the close-up and the start view, with the pointer on the summary window,
-take ten turns of half a second, each from a quarter of a second after the camera stops. The close-up is compared with the start view of the same run, the frames of their turns pooled, in
-frame time and in the processor time the viewer's threads spend a frame; and once more in a run of its own
-with the viewer on one processor and the renderer on one thread, which times the work of the frames without
-the second thread's timing. A frame rate is the frames of a stretch over its length. Folders with more than 1000
-units are opened with --max-units. The first organisation is also seen in a close-up looking down into the
-units from 200 away, where about a hundred unit names are drawn: once with the names and once after "L" has
-hidden them. The first frame is the first camera line, which the viewer writes once that frame's scene is
-drawn. Peak memory is the viewer's VmHWM just before it is asked to close.
+take ten turns of half a second, each from a quarter of a second after the camera stops. The close-up is
+compared with the start view of the same run, the frames of their turns pooled, in frame time and in the
+processor time the viewer's threads spend a frame; and once more in a run of its own with the viewer on one
+processor and the renderer on one thread, which times the work of the frames without the second thread's
+timing. A frame rate is the frames of a stretch over its length. Folders with more than 1000 units are opened
+with --max-units. The first organisation is also seen in a close-up looking down into the units from 200 away,
+where about a hundred unit names are drawn: once with the names and once after "L" has hidden them. The first
+frame is the first camera line, which the viewer writes once that frame's scene is drawn. Peak memory is the
+viewer's VmHWM just before it is asked to close.
 
 All of the above is measured with VARNOK_DRAW_EVERY_FRAME set, so every frame draws the whole scene: they are
 the rates of drawing, except that the orbiting stretch of an organisation whose whole scene takes over 100 ms
