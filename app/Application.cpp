@@ -182,6 +182,9 @@ bool Application::startUp() {
     applyTheme(ImGui::GetStyle());
     std::vector<std::string> fontNotices;
     panelFont = loadFonts(*gui, locateFontFiles(".", installedDataFolder(runningExecutable())), fontNotices);
+    if (LabelTexture* texture = gui->labelTexture()) {
+        labelPictures = std::make_unique<LabelPictures>(*texture);
+    }
 
     driver = device->getVideoDriver();
     driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, false);
@@ -451,7 +454,8 @@ void Application::drawUnitNames(const PointerInput& input) {
     // The camera still holds the matrices the spheres were drawn with; it moves only at the end of the frame.
     const LabelView view = cameraLabelView(*rig.camera, frame.screen.screenWidth, frame.screen.screenHeight);
     DrawUnitLabels(unitLabelCache.labels(organisation->tree, selection, view, guiWindowBoxes(),
-                                         labelScreen(frame.screen.screenWidth, frame.screen.screenHeight)));
+                                         labelScreen(frame.screen.screenWidth, frame.screen.screenHeight)),
+                   labelPictures.get());
 }
 
 SceneMouse Application::sceneMouse() {
@@ -561,6 +565,7 @@ void Application::updateCaption() {
 void Application::shutDown() {
     reportExport.reset();
     sceneImage.release();
+    labelPictures.reset();
     gui->shutdown();
     gui->drop();
     gui = nullptr;

@@ -9,6 +9,7 @@
 #include "panels/ActionButtons.h"
 #include "panels/FilterWindow.h"
 #include "panels/KeysWindow.h"
+#include "panels/LabelImages.h"
 #include "panels/MultiUnitWindow.h"
 #include "panels/SearchWindow.h"
 #include "panels/SummaryWindow.h"
@@ -152,6 +153,8 @@ class Application {
     std::unique_ptr<ReportExport> reportExport;
     UnitNamesView unitNames;
     UnitLabelCache unitLabelCache;
+    // The labels' pictures, where the GUI is drawn.
+    std::unique_ptr<LabelPictures> labelPictures;
     // The spheres recoloured since the scene was last drawn whole, to be drawn again over the kept picture.
     SceneRepaints repaints;
     // Drawn over the spheres: hidden while the first share of a scene drawn in shares runs the scene manager,

@@ -8,9 +8,13 @@
 #include <irrlicht.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
 
 using namespace irr;
 
@@ -284,6 +288,90 @@ class DriverStateIsolation {
     GLint textureUnits = 1;
 };
 
+// Sizes of the labels' texture: rows of labels of up to 24 letters, a few hundred labels in all.
+constexpr int LABEL_TEXTURE_WIDTH = 1024;
+constexpr int LABEL_TEXTURE_HEIGHT = 512;
+
+// Keeps the texture binding and pixel unpacking as the rest of the program left them.
+class TextureUploadScope {
+  public:
+    TextureUploadScope() {
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    }
+    TextureUploadScope(const TextureUploadScope&) = delete;
+    TextureUploadScope& operator=(const TextureUploadScope&) = delete;
+    ~TextureUploadScope() {
+        glPopClientAttrib();
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+        glActiveTexture(static_cast<GLenum>(activeTexture));
+    }
+
+  private:
+    GLint activeTexture = GL_TEXTURE0;
+    GLint boundTexture = 0;
+};
+
+// Texels drawn one for one at whole pixels: nearest filtering gives them as they are.
+class CLabelTexture : public LabelTexture {
+  public:
+    CLabelTexture() {
+        const TextureUploadScope scope;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, LABEL_TEXTURE_WIDTH, LABEL_TEXTURE_HEIGHT, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+    }
+    CLabelTexture(const CLabelTexture&) = delete;
+    CLabelTexture& operator=(const CLabelTexture&) = delete;
+    ~CLabelTexture() override { glDeleteTextures(1, &name); }
+
+    ImTextureID texture() const override {
+        return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(name));
+    }
+    int width() const override { return LABEL_TEXTURE_WIDTH; }
+    int height() const override { return LABEL_TEXTURE_HEIGHT; }
+    void put(int x, int y, int width, int height, std::vector<unsigned char> rgba) override {
+        waiting.push_back(Upload{x, y, width, height, std::move(rgba)});
+    }
+
+    // Before the GUI is drawn: the renderer may hold on to a texture that it is still to draw with, and
+    // would have to finish the frame so far before changing it.
+    void upload() {
+        if (waiting.empty()) {
+            return;
+        }
+        const TextureUploadScope scope;
+        glBindTexture(GL_TEXTURE_2D, name);
+        for (const Upload& part : waiting) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, part.x, part.y, part.width, part.height, GL_RGBA,
+                            GL_UNSIGNED_BYTE, part.rgba.data());
+        }
+        waiting.clear();
+    }
+
+  private:
+    struct Upload {
+        int x;
+        int y;
+        int width;
+        int height;
+        std::vector<unsigned char> rgba;
+    };
+    GLuint name = 0;
+    std::vector<Upload> waiting;
+};
+
 class CIMGUIHandle : public IIMGUIHandle {
   public:
     CIMGUIHandle(IrrlichtDevice* device, CIMGUIEventStorage* storage, const SIMGUISettings& settings)
@@ -319,6 +407,7 @@ class CIMGUIHandle : public IIMGUIHandle {
                             device->getVideoDriver()->getDriverType() == video::EDT_OPENGL;
         if (rendersWithOpenGL) {
             ImGui_ImplOpenGL2_Init();
+            labels = std::make_unique<CLabelTexture>();
         }
         lastFrameTime = device->getTimer()->getRealTime();
     }
@@ -350,6 +439,8 @@ class CIMGUIHandle : public IIMGUIHandle {
             ImGui_ImplOpenGL2_CreateFontsTexture();
         }
     }
+
+    LabelTexture* labelTexture() override { return labels.get(); }
 
     void startGUI() override {
         ImGuiIO& io = ImGui::GetIO();
@@ -392,6 +483,7 @@ class CIMGUIHandle : public IIMGUIHandle {
         if (!rendersWithOpenGL) {
             return;
         }
+        labels->upload();
         if (settings.isolateDriverState) {
             DriverStateIsolation isolation;
             ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
@@ -405,6 +497,7 @@ class CIMGUIHandle : public IIMGUIHandle {
             return;
         }
         if (rendersWithOpenGL) {
+            labels.reset();
             ImGui_ImplOpenGL2_Shutdown();
         }
         ImGui::DestroyContext();
@@ -419,6 +512,7 @@ class CIMGUIHandle : public IIMGUIHandle {
     CIMGUIEventStorage* storage;
     SIMGUISettings settings;
     bool rendersWithOpenGL = false;
+    std::unique_ptr<CLabelTexture> labels;
     u32 lastFrameTime = 0;
 };
 

@@ -3,6 +3,8 @@
 // The bridge between the Irrlicht device and Dear ImGui: the event side records the device's input,
 // the handle turns it into GUI input each frame and draws the GUI inside the device's OpenGL context.
 
+#include "panels/LabelImages.h"
+
 #include <IEventReceiver.h>
 #include <imgui.h>
 
@@ -100,6 +102,8 @@ class IIMGUIHandle {
     // The built-in font at the given pixel size, for when no font file is at hand.
     virtual ImFont* addDefaultFont(float pixelSize, const ImFontConfig* config) = 0;
     virtual void compileFonts() = 0;
+    // The texture the labels' pictures are kept in; null when the GUI is not drawn.
+    virtual LabelTexture* labelTexture() = 0;
     virtual void startGUI() = 0;
     virtual void drawAll() = 0;
     // Releases the renderer's resources and the GUI context; call drop() after it.

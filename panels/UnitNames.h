@@ -38,8 +38,12 @@ std::vector<ScreenBox> guiWindowBoxes();
 // The label font's metrics for a window of this size.
 LabelScreen labelScreen(float screenWidth, float screenHeight);
 
+struct LabelPictures;
+
 // Labels on Dear ImGui's background draw list, under every window; the text as it is, never a format.
-void DrawUnitLabels(const std::vector<UnitLabel>& labels);
+// With `pictures`, each label whose letters fall on whole pixels is drawn as one picture, at whole pixels;
+// without, or for the others, as a backdrop and letters.
+void DrawUnitLabels(const std::vector<UnitLabel>& labels, LabelPictures* pictures = nullptr);
 
 // The card's lines: name, head of unit, number of staff.
 std::vector<std::string> hoverCardLines(const Node& unit);
