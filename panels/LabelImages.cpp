@@ -75,7 +75,6 @@ LabelImageCache::LabelImageCache(int textureWidth, int textureHeight)
     : textureWidth(textureWidth), textureHeight(textureHeight) {}
 
 void LabelImageCache::startFrame(ImTextureID currentFontTexture) {
-    ++frame;
     drawnThisFrame = false;
     if (forgetNextFrame || currentFontTexture != fontTexture) {
         forgetAll();
@@ -88,9 +87,8 @@ std::optional<LabelSlot> LabelImageCache::find(const std::string& key) {
     if (found == kept.end()) {
         return std::nullopt;
     }
-    found->second.frame = frame;
     drawnThisFrame = true;
-    return found->second.slot;
+    return found->second;
 }
 
 std::optional<LabelSlot> LabelImageCache::place(const std::string& key, int width, int height) {
@@ -106,7 +104,7 @@ std::optional<LabelSlot> LabelImageCache::place(const std::string& key, int widt
         forgetAll();
         slot = fit(width, height);
     }
-    kept[key] = Kept{*slot, frame};
+    kept[key] = *slot;
     drawnThisFrame = true;
     return slot;
 }

@@ -7,11 +7,9 @@
 
 #include <imgui.h>
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 // A letter of a text as Dear ImGui lays it out: its place in the picture and in the font's texture, texel
@@ -76,10 +74,6 @@ class LabelImageCache {
     std::optional<LabelSlot> place(const std::string& key, int width, int height);
 
   private:
-    struct Kept {
-        LabelSlot slot;
-        std::uint64_t frame = 0;
-    };
     struct Row {
         int y = 0;
         int height = 0;
@@ -90,9 +84,8 @@ class LabelImageCache {
 
     int textureWidth;
     int textureHeight;
-    std::map<std::string, Kept> kept;
+    std::map<std::string, LabelSlot> kept;
     std::vector<Row> rows;
-    std::uint64_t frame = 0;
     bool drawnThisFrame = false;
     bool forgetNextFrame = false;
     ImTextureID fontTexture = nullptr;
